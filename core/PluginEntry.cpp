@@ -1,0 +1,7 @@
+#include "core/PluginProcessor.h"
+
+// The one function JUCE's VST3 wrapper needs from us.
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new corvane::CorvaneEffectsAudioProcessor();
+}

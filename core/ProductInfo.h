@@ -1,0 +1,26 @@
+#pragma once
+
+// Build-time identity of this product. The processor code serves the whole Corvane
+// family; these constants are what makes this build the reverb.
+namespace corvane::product
+{
+inline constexpr const char* name = "Corvane Reverb";
+inline constexpr const char* vendor = "Corvane DSP";
+inline constexpr const char* version = "1.2.0";
+
+// Update-check identity: the product id on the vendor's versions list and its download page.
+inline constexpr const char* updateId = "reverb";
+inline constexpr const char* downloadPage = "reverb.html";
+
+// Every product of the family, in the order the preset library lists their folders.
+inline constexpr const char* familyProductNames[] = {
+    "Corvane Effects",
+    "Corvane Tape Delay",
+    "Corvane Reverb",
+    "Corvane Harmonic Tremolo",
+    "Corvane Modulation",
+};
+
+// The host is told the tail lasts this long after the input stops.
+inline constexpr double tailLengthSeconds = 12.0;
+} // namespace corvane::product

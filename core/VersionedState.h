@@ -1,0 +1,28 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <memory>
+
+namespace corvane
+{
+// Schema version written with every host state and preset file.
+inline constexpr int currentStateVersion = 13;
+
+// Applies the single step that leads a stored state from schema `version` to `version + 1`.
+using StateMigration = std::function<void(juce::XmlElement& xml, int version)>;
+
+// A copy of the parameter tree as XML, stamped with the schema version.
+std::unique_ptr<juce::XmlElement> copyVersionedState(juce::AudioProcessorValueTreeState& state, int version);
+
+// Migrates a stored tree up to `version`, fills in parameters it lacks (or stores as NaN or
+// infinite) with their present values, stamps it and installs it. A tree whose root is not
+// the parameter state's type changes nothing.
+void replaceVersionedState(juce::AudioProcessorValueTreeState& state, int version, const StateMigration& migrate,
+                           std::unique_ptr<juce::XmlElement> xml);
+
+// The product's migration steps (1: note values 3 and 4 swap; 11: duck amount becomes a
+// threshold in dB).
+void migrateState(juce::XmlElement& xml, int version);
+} // namespace corvane
