@@ -1,0 +1,127 @@
+#include "ProcessorHarness.h"
+#include "core/Parameters.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+// Every heap allocation in this test program goes through these replacements, so a test can
+// count what happens between two points on its own thread.
+namespace
+{
+thread_local bool countingAllocations = false;
+thread_local long allocationCount = 0;
+
+void* allocate(std::size_t size)
+{
+    if (countingAllocations)
+        ++allocationCount;
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* allocateAligned(std::size_t size, std::align_val_t alignment)
+{
+    if (countingAllocations)
+        ++allocationCount;
+    const auto align = static_cast<std::size_t>(alignment);
+    if (void* p = std::aligned_alloc(align, (size + align - 1) / align * align))
+        return p;
+    throw std::bad_alloc();
+}
+} // namespace
+
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void* operator new(std::size_t size, std::align_val_t alignment) { return allocateAligned(size, alignment); }
+void* operator new[](std::size_t size, std::align_val_t alignment) { return allocateAligned(size, alignment); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+
+namespace corvane
+{
+namespace
+{
+struct AllocationCase
+{
+    int numChannels;
+    double sampleRate;
+};
+
+class ProcessBlockAllocations : public ::testing::TestWithParam<AllocationCase>
+{
+};
+
+TEST_P(ProcessBlockAllocations, NoneForAnyBlockSizeOrParameterChange)
+{
+    const auto [numChannels, sampleRate] = GetParam();
+    testing::ProcessorHarness host(numChannels);
+    host.set(ids::reverbType, 0.0f);
+    host.set(ids::reverbMix, 50.0f);
+    host.prepare(sampleRate, 4096);
+
+    juce::AudioBuffer<float> buffer(numChannels, 4096);
+    juce::MidiBuffer midi;
+    juce::Random random(1);
+
+    // Automation between blocks walks every engine through its type, switches and ramps.
+    const std::pair<const char*, float> changes[] = {
+        { ids::reverbType, 1.0f },     { ids::reverbWidth, 180.0f }, { ids::reverbDuck, -30.0f },
+        { ids::reverbType, 2.0f },     { ids::reverbDecay, 6.0f },   { ids::springPreDelay, 120.0f },
+        { ids::reverbType, 3.0f },     { ids::reverbOn, 0.0f },      { ids::reverbOn, 1.0f },
+        { ids::reverbType, 0.0f },     { ids::masterBypass, 1.0f },  { ids::masterBypass, 0.0f },
+        { ids::reverbDrip, 10.0f },    { ids::springLowCut, 400.0f }, { ids::reverbHighCut, 2000.0f },
+        { ids::reverbDuck, 0.0f },     { ids::reverbWidth, 100.0f }, { ids::outputGain, 6.0f },
+    };
+
+    long allocations = 0;
+    for (int blockSize = 1; blockSize <= 4096; ++blockSize)
+    {
+        buffer.setSize(numChannels, blockSize, false, false, true);
+        for (int ch = 0; ch < numChannels; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample(ch, i, random.nextFloat() - 0.5f);
+
+        if (blockSize % 97 == 0)
+        {
+            const auto& [id, value] = changes[(size_t) (blockSize / 97) % std::size(changes)];
+            host.set(id, value);
+        }
+
+        countingAllocations = true;
+        allocationCount = 0;
+        host.processor.processBlock(buffer, midi);
+        countingAllocations = false;
+        allocations += allocationCount;
+        ASSERT_EQ(allocations, 0) << "block size " << blockSize;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(MonoAndStereo, ProcessBlockAllocations,
+                         ::testing::Values(AllocationCase { 1, 48000.0 }, AllocationCase { 2, 48000.0 },
+                                           AllocationCase { 2, 44100.0 }),
+                         [](const auto& testCase) {
+                             return std::string(testCase.param.numChannels == 1 ? "Mono" : "Stereo")
+                                    + std::to_string(static_cast<int>(testCase.param.sampleRate));
+                         });
+
+TEST(AllocationCounter, SeesAnAllocationWhenOneHappens)
+{
+    countingAllocations = true;
+    allocationCount = 0;
+    auto* p = new int(3);
+    countingAllocations = false;
+    delete p;
+    EXPECT_EQ(allocationCount, 1);
+}
+} // namespace
+} // namespace corvane

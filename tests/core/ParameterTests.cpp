@@ -1,0 +1,169 @@
+#include "core/Parameters.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace corvane
+{
+namespace
+{
+// A bare processor that owns the layout, so parameters behave as they do in the plug-in.
+struct LayoutHost : juce::AudioProcessor
+{
+    juce::AudioProcessorValueTreeState state { *this, nullptr, "Parameters", createParameterLayout() };
+    const juce::String getName() const override { return "layout"; }
+    void prepareToPlay(double, int) override {}
+    void releaseResources() override {}
+    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram(int) override {}
+    const juce::String getProgramName(int) override { return {}; }
+    void changeProgramName(int, const juce::String&) override {}
+    void getStateInformation(juce::MemoryBlock&) override {}
+    void setStateInformation(const void*, int) override {}
+
+    juce::RangedAudioParameter& parameter(const char* id) { return *state.getParameter(id); }
+
+    juce::String textAt(const char* id, float realValue)
+    {
+        auto& p = parameter(id);
+        return p.getText(p.convertTo0to1(realValue), 0);
+    }
+};
+
+TEST(InterpolateGeometric, HitsEntriesAtIntegerPositionsAndMovesByRatiosBetween)
+{
+    EXPECT_FLOAT_EQ(interpolateGeometric(reverbDecayTimes, 3.0f), 2.0f);
+    EXPECT_FLOAT_EQ(interpolateGeometric(reverbDecayTimes, 6.0f), 6.0f);
+    EXPECT_FLOAT_EQ(interpolateGeometric(reverbDecayTimes, 2.5f), 1.5f * std::sqrt(2.0f / 1.5f));
+    EXPECT_FLOAT_EQ(interpolateGeometric(hallDecayTimes, 4.0f), 4.0f);
+    EXPECT_FLOAT_EQ(interpolateGeometric(roomDecayTimes, 2.0f), 0.25f);
+    // Out-of-range positions clamp to the table's ends.
+    EXPECT_FLOAT_EQ(interpolateGeometric(reverbDecayTimes, -3.0f), 0.5f);
+    EXPECT_FLOAT_EQ(interpolateGeometric(reverbDecayTimes, 9.0f), 6.0f);
+}
+
+TEST(CutRange, InnerBreakpointsSitOnFifthsOfTheTravelBothWays)
+{
+    const float fifths[] = { 0.0f, 0.2f, 0.4f, 0.6f, 0.8f, 1.0f };
+    for (size_t i = 0; i < 6; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(cutFrequencyFromNormalised(lowCutPoints, fifths[i]), lowCutPoints[i], 1e-3f * lowCutPoints[i]);
+        EXPECT_NEAR(cutFrequencyFromNormalised(highCutPoints, fifths[i]), highCutPoints[i], 1e-3f * highCutPoints[i]);
+        EXPECT_NEAR(cutNormalisedFromFrequency(lowCutPoints, lowCutPoints[i]), fifths[i], 1e-6f);
+        EXPECT_NEAR(cutNormalisedFromFrequency(highCutPoints, highCutPoints[i]), fifths[i], 1e-6f);
+    }
+    // Half-way through a segment is the geometric mean of its ends.
+    EXPECT_NEAR(cutFrequencyFromNormalised(lowCutPoints, 0.3f), std::sqrt(50.0f * 100.0f), 1e-2f);
+    // Frequencies outside the table clamp.
+    EXPECT_FLOAT_EQ(cutNormalisedFromFrequency(lowCutPoints, 5.0f), 0.0f);
+    EXPECT_FLOAT_EQ(cutNormalisedFromFrequency(highCutPoints, 40000.0f), 1.0f);
+}
+
+TEST(CutText, FormatsOffHertzAndKilohertzAtTheirBoundaries)
+{
+    struct Case
+    {
+        float hz;
+        bool lowCut;
+        const char* text;
+    };
+    const Case cases[] = {
+        { 20.0f, true, "Off" },        { 20.2f, true, "Off" },         { 20.3f, true, "20 Hz" },
+        { 100.0f, true, "100 Hz" },    { 999.6f, true, "1000 Hz" },    { 1000.0f, true, "1.00 kHz" },
+        { 19800.0f, false, "Off" },    { 20000.0f, false, "Off" },     { 19799.0f, false, "19.80 kHz" },
+        { 8000.0f, false, "8.00 kHz" }, { 12000.0f, false, "12.00 kHz" }, { 1500.0f, false, "1.50 kHz" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.hz) + (c.lowCut ? " low" : " high"));
+        EXPECT_EQ(cutFrequencyToText(c.hz, c.lowCut), juce::String(c.text));
+    }
+}
+
+TEST(CutText, ParsesOffNumbersAndKilohertzSuffixes)
+{
+    struct Case
+    {
+        const char* text;
+        bool lowCut;
+        float hz;
+    };
+    const Case cases[] = {
+        { "OFF ", true, 20.0f },     { " off", false, 20000.0f }, { "1.5k", false, 1500.0f },
+        { "2.5 kHz", false, 2500.0f }, { "2.5K", true, 2500.0f },  { "250", true, 250.0f },
+        { "250 Hz", true, 250.0f },  { "hello", true, 0.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        EXPECT_FLOAT_EQ(cutFrequencyFromText(c.text, c.lowCut), c.hz);
+    }
+}
+
+TEST(ParameterText, ReadsAsAHostShowsIt)
+{
+    LayoutHost host;
+    struct Case
+    {
+        const char* id;
+        float value;
+        const char* text;
+    };
+    const Case cases[] = {
+        { ids::reverbDecay, 6.0f, "6.00 s" },   { ids::reverbDecay, 3.0f, "2.00 s" },
+        { ids::reverbDecay, 2.5f, "1.73 s" },   { ids::hallDecay, 4.0f, "4.00 s" },
+        { ids::roomDecay, 2.0f, "0.25 s" },     { ids::springLowCut, 100.0f, "100 Hz" },
+        { ids::springLowCut, 20.0f, "Off" },    { ids::reverbHighCut, 20000.0f, "Off" },
+        { ids::reverbHighCut, 8000.0f, "8.00 kHz" }, { ids::reverbDwell, 5.0f, "5.0" },
+        { ids::reverbMix, 30.0f, "30" },        { ids::outputGain, -12.0f, "-12.0" },
+        { ids::reverbDuck, -0.1f, "-0.1" },     { ids::reverbType, 2.0f, "Hall" },
+        { ids::reverbType, 0.0f, "Spring" },    { ids::reverbOn, 0.0f, "Off" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.id) + " = " + juce::String(c.value));
+        EXPECT_EQ(host.textAt(c.id, c.value), juce::String(c.text));
+    }
+}
+
+TEST(ParameterText, TypedCutTextSetsTheValueTheRangeAllows)
+{
+    LayoutHost host;
+    struct Case
+    {
+        const char* id;
+        const char* typed;
+        float hz;
+    };
+    const Case cases[] = {
+        { ids::springLowCut, "OFF ", 20.0f },        { ids::reverbHighCut, "off ", 20000.0f },
+        { ids::reverbHighCut, "1.5k", 1500.0f },     { ids::plateLowCut, "nonsense", 20.0f },
+        { ids::hallLowCut, "200", 200.0f },          { ids::reverbHighCut, "3 kHz", 3000.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.id) + " <- " + c.typed);
+        auto& p = host.parameter(c.id);
+        const float normalised = p.getValueForText(c.typed);
+        EXPECT_NEAR(p.convertFrom0to1(normalised), c.hz, c.hz * 1e-4f);
+    }
+}
+
+TEST(ParameterDefaults, CutDefaultsSitAtTheirDocumentedTravel)
+{
+    LayoutHost host;
+    EXPECT_NEAR(host.parameter(ids::springLowCut).getDefaultValue(), 0.4f, 1e-6f);
+    EXPECT_NEAR(host.parameter(ids::reverbHighCut).getDefaultValue(), 0.6f, 1e-6f);
+    EXPECT_EQ(host.parameter(ids::reverbType).getCurrentValueAsText(), "Hall");
+}
+} // namespace
+} // namespace corvane
