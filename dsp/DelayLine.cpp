@@ -1,0 +1,21 @@
+#include "dsp/DelayLine.h"
+
+#include <algorithm>
+
+namespace corvane::dsp
+{
+// The cubic read needs four neighbours around its distance.
+constexpr int minimumDelayLineSamples = 4;
+
+void DelayLine::resize(int numSamples)
+{
+    buffer.assign(static_cast<std::size_t>(std::max(numSamples, minimumDelayLineSamples)), 0.0f);
+    writeIndex = 0;
+}
+
+void DelayLine::clear() noexcept
+{
+    std::fill(buffer.begin(), buffer.end(), 0.0f);
+    writeIndex = 0;
+}
+} // namespace corvane::dsp

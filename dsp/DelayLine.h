@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace corvane::dsp
+{
+// 4-point, third-order Hermite (Catmull-Rom) interpolation through y(-1) = a, y(0) = b,
+// y(1) = c, y(2) = d, evaluated at 0 <= t <= 1.
+inline float interpolateCubic(float a, float b, float c, float d, float t) noexcept
+{
+    return ((a - 2.5f * b + 2.0f * c - 0.5f * d + (0.5f * (d - a) + 1.5f * (b - c)) * t) * t + 0.5f * (c - a)) * t + b;
+}
+
+// A float ring buffer. Distances count back from the write position: right after push(x),
+// tap(1) is x, tap(2) the sample before it, and tap(0) the oldest sample (the next to go).
+class DelayLine
+{
+public:
+    // Sizes the buffer to `numSamples` zeros (at least 4, the cubic read's span). Allocates.
+    void resize(int numSamples);
+    void clear() noexcept;
+
+    int size() const noexcept { return static_cast<int>(buffer.size()); }
+    int getWriteIndex() const noexcept { return writeIndex; }
+
+    void push(float x) noexcept
+    {
+        buffer[static_cast<std::size_t>(writeIndex)] = x;
+        if (++writeIndex == size())
+            writeIndex = 0;
+    }
+
+    // The sample `delaySamples` back, 0 <= delaySamples.
+    float tap(int delaySamples) const noexcept
+    {
+        int index = writeIndex - delaySamples;
+        while (index < 0)
+            index += size();
+        return buffer[static_cast<std::size_t>(index)];
+    }
+
+    // Catmull-Rom read at a fractional distance: tap(i) at D = i, moving towards tap(i + 1).
+    // Distances are held to 1 .. size() - 2 (a non-finite one reads 1), so every read
+    // stays inside the buffer.
+    float readCubic(double delaySamples) const noexcept
+    {
+        const double maxDelay = static_cast<double>(size() - 2);
+        const double d = delaySamples >= 1.0 ? (delaySamples <= maxDelay ? delaySamples : maxDelay) : 1.0;
+        const int i = static_cast<int>(d);
+        const float t = static_cast<float>(d - i);
+        return interpolateCubic(tap(i - 1), tap(i), tap(i + 1), tap(i + 2), t);
+    }
+
+private:
+    std::vector<float> buffer = std::vector<float>(8, 0.0f);
+    int writeIndex = 0;
+};
+} // namespace corvane::dsp

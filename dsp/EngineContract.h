@@ -1,0 +1,98 @@
+#pragma once
+
+#include "dsp/GainRamp.h"
+
+#include <cmath>
+
+namespace corvane::dsp
+{
+// Below this block peak an engine's output counts as silent.
+constexpr float silencePeak = 1.0e-6f;
+
+// Idle detection shared by the engines. An engine whose input gain is 0 and whose output has
+// stayed below `silencePeak` for more than one second (round(fs) samples) resets and goes
+// idle; an idle engine with zero input gain takes its cheap path.
+class IdleTracker
+{
+public:
+    void prepare(double sampleRate) noexcept { silenceLimitSamples = static_cast<int>(std::lrint(sampleRate)); }
+    // Called from the engine's reset.
+    void markIdle() noexcept
+    {
+        idle = true;
+        silenceCounter = 0;
+    }
+
+    // True when the block may take the cheap path.
+    bool canSkip(GainRamp inputGain) const noexcept { return idle && inputGain.isSilent(); }
+
+    // Books one processed block; true when the engine must now reset (which marks it idle).
+    bool endBlock(GainRamp inputGain, float blockPeak, int numSamples) noexcept
+    {
+        if (inputGain.isSilent() && blockPeak < silencePeak)
+        {
+            silenceCounter += numSamples;
+            return silenceCounter > silenceLimitSamples;
+        }
+        silenceCounter = 0;
+        idle = false;
+        return false;
+    }
+
+    bool isIdle() const noexcept { return idle; }
+    int getSilenceCounter() const noexcept { return silenceCounter; }
+
+private:
+    bool idle = true;
+    int silenceCounter = 0;
+    int silenceLimitSamples = 48000;
+};
+
+// Slow settings (decay, tone, density) move once per block by this fraction of the way:
+// min(1, n / (0.05 fs)), so they settle in about 50 ms whatever the block size.
+inline double glideFraction(int numSamples, double sampleRate) noexcept
+{
+    const double fraction = numSamples / (0.05 * sampleRate);
+    return fraction < 1.0 ? fraction : 1.0;
+}
+
+// A setting that glides per block and snaps when within 1e-4 of its target.
+struct SlowSetting
+{
+    float current = 0.0f;
+    float target = 0.0f;
+
+    bool isSettled() const noexcept { return current == target; }
+
+    // Moves `fraction` of the way; true when the value changed.
+    bool glide(double fraction) noexcept
+    {
+        if (current == target)
+            return false;
+        current = static_cast<float>(current + (target - current) * fraction);
+        if (std::fabs(current - target) < snapDistance)
+            current = target;
+        return true;
+    }
+
+    // Jumps to the target; true when the value changed.
+    bool snap() noexcept
+    {
+        if (current == target)
+            return false;
+        current = target;
+        return true;
+    }
+
+    // Sets current and target together.
+    void setImmediately(float value) noexcept { current = target = value; }
+
+    static constexpr float snapDistance = 1.0e-4f;
+};
+
+// A sample that is not finite becomes 0, so one bad value cannot reach the host.
+inline float finiteOrZero(float x) noexcept
+{
+    return std::isfinite(x) ? x : 0.0f;
+}
+} // namespace corvane::dsp
