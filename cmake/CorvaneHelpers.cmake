@@ -50,7 +50,7 @@ function(corvane_add_vst3_host_library target)
             juce::juce_gui_extra
         PUBLIC
             juce::juce_recommended_config_flags
-            FLAC vorbisenc vorbisfile vorbis ogg)
+            FLAC vorbisenc vorbisfile vorbis ogg png jpeg z)
     target_compile_definitions(${target}
         PUBLIC
             JUCE_PLUGINHOST_VST3=1

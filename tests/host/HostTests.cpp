@@ -1,0 +1,266 @@
+// Loads the built VST3 bundle through JUCE's VST3 host and checks what a DAW sees.
+
+#include "CorvaneBuildPaths.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <map>
+
+namespace
+{
+struct ExpectedParameter
+{
+    const char* name;
+    const char* label;
+    const char* defaultText;
+};
+
+// Host order, names, labels and default texts of the 24 parameters.
+const ExpectedParameter expectedParameters[] = {
+    { "Reverb", "", "On" },
+    { "Dwell", "", "5.0" },
+    { "Decay", "", "2.00 s" },
+    { "Reverb Tone", "", "5.0" },
+    { "Reverb Mix", "%", "30" },
+    { "Drip", "", "6.0" },
+    { "Reverb Mode", "", "Hall" },
+    { "Room Decay", "", "0.25 s" },
+    { "Room Size", "", "5.0" },
+    { "Pre-Delay", "ms", "20" },
+    { "Hall Decay", "", "4.00 s" },
+    { "Spring Low Cut", "", "100 Hz" },
+    { "Plate Low Cut", "", "100 Hz" },
+    { "Hall Low Cut", "", "100 Hz" },
+    { "Room Low Cut", "", "100 Hz" },
+    { "Reverb High Cut", "", "8.00 kHz" },
+    { "Density", "", "7.0" },
+    { "Spring Pre-Delay", "ms", "0" },
+    { "Reverb Duck", "dB", "0.0" },
+    { "Reverb Mod Amount", "%", "0" },
+    { "Reverb Mod Speed", "%", "50" },
+    { "Reverb Width", "%", "100" },
+    { "Output", "dB", "0.0" },
+    { "Bypass", "", "Off" },
+};
+
+class HostedPlugin : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        formats = std::make_unique<juce::AudioPluginFormatManager>();
+        formats->addFormat(new juce::VST3PluginFormat());
+    }
+
+    static void TearDownTestSuite() { formats.reset(); }
+
+    static juce::OwnedArray<juce::PluginDescription> scan()
+    {
+        juce::OwnedArray<juce::PluginDescription> found;
+        juce::VST3PluginFormat format;
+        format.findAllTypesForFile(found, CORVANE_VST3_BUNDLE_PATH);
+        return found;
+    }
+
+    static std::unique_ptr<juce::AudioPluginInstance> load(double sampleRate = 48000.0, int blockSize = 512)
+    {
+        auto found = scan();
+        if (found.isEmpty())
+            return nullptr;
+        juce::String error;
+        auto instance = formats->createPluginInstance(*found[0], sampleRate, blockSize, error);
+        EXPECT_TRUE(error.isEmpty()) << error;
+        return instance;
+    }
+
+    // The plug-in's own parameters; the program list the wrapper adds for hosts is skipped.
+    static juce::Array<juce::AudioProcessorParameter*> ownParameters(juce::AudioPluginInstance& instance)
+    {
+        juce::Array<juce::AudioProcessorParameter*> result;
+        for (auto* parameter : instance.getParameters())
+            if (!parameter->isMetaParameter() || parameter->getName(64) == "Bypass")
+                if (parameter->getName(64) != "Program")
+                    result.add(parameter);
+        return result;
+    }
+
+    static juce::AudioProcessorParameter* byName(juce::AudioPluginInstance& instance, const juce::String& name)
+    {
+        for (auto* parameter : ownParameters(instance))
+            if (parameter->getName(64) == name)
+                return parameter;
+        return nullptr;
+    }
+
+    static inline std::unique_ptr<juce::AudioPluginFormatManager> formats;
+};
+
+TEST_F(HostedPlugin, ScanListsOneEffectWithTheProductIdentity)
+{
+    const auto found = scan();
+    ASSERT_EQ(found.size(), 1);
+    const auto& d = *found[0];
+    EXPECT_EQ(d.name, "Corvane Reverb");
+    EXPECT_EQ(d.manufacturerName, "Corvane DSP");
+    EXPECT_EQ(d.version, "1.2.0");
+    EXPECT_EQ(d.category, "Fx");
+    EXPECT_FALSE(d.isInstrument);
+    EXPECT_EQ(d.pluginFormatName, "VST3");
+    EXPECT_EQ(d.numInputChannels, 2);
+    EXPECT_EQ(d.numOutputChannels, 2);
+}
+
+TEST_F(HostedPlugin, ListsTheParametersInOrderWithNamesLabelsAndDefaults)
+{
+    auto instance = load();
+    ASSERT_NE(instance, nullptr);
+    const auto parameters = ownParameters(*instance);
+    ASSERT_EQ(parameters.size(), static_cast<int>(std::size(expectedParameters)));
+    for (int i = 0; i < parameters.size(); ++i)
+    {
+        const auto& expected = expectedParameters[i];
+        auto* p = parameters[i];
+        SCOPED_TRACE(expected.name);
+        EXPECT_EQ(p->getName(64), expected.name);
+        EXPECT_EQ(p->getLabel(), expected.label);
+        EXPECT_EQ(p->getText(p->getDefaultValue(), 64), expected.defaultText);
+        EXPECT_TRUE(p->isAutomatable());
+    }
+}
+
+TEST_F(HostedPlugin, ValueTextsReadInTheParametersUnits)
+{
+    auto instance = load();
+    ASSERT_NE(instance, nullptr);
+    struct Case
+    {
+        const char* name;
+        float normalised;
+        const char* text;
+    };
+    const Case cases[] = {
+        { "Decay", 1.0f, "6.00 s" },           { "Decay", 0.0f, "0.50 s" },
+        { "Spring Low Cut", 0.0f, "Off" },      { "Spring Low Cut", 1.0f, "1.00 kHz" },
+        { "Spring Low Cut", 0.2f, "50 Hz" },    { "Reverb High Cut", 1.0f, "Off" },
+        { "Reverb High Cut", 0.0f, "1.50 kHz" }, { "Reverb Mode", 0.0f, "Spring" },
+        { "Reverb Mode", 1.0f, "Room" },        { "Output", 0.0f, "-12.0" },
+        { "Hall Decay", 1.0f, "10.00 s" },     { "Bypass", 1.0f, "On" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.name) + " at " + juce::String(c.normalised));
+        auto* p = byName(*instance, c.name);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->getText(c.normalised, 64), c.text);
+    }
+}
+
+TEST_F(HostedPlugin, AcceptsMonoAndStereoOnly)
+{
+    auto instance = load();
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(instance->getMainBusNumInputChannels(), 2);
+    EXPECT_EQ(instance->getMainBusNumOutputChannels(), 2);
+
+    using Set = juce::AudioChannelSet;
+    struct Case
+    {
+        Set in, out;
+        bool supported;
+    };
+    const Case cases[] = {
+        { Set::stereo(), Set::stereo(), true }, { Set::mono(), Set::mono(), true },
+        { Set::mono(), Set::stereo(), false },  { Set::create5point1(), Set::create5point1(), false },
+    };
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add(c.in);
+        layout.outputBuses.add(c.out);
+        EXPECT_EQ(instance->checkBusesLayoutSupported(layout), c.supported)
+            << c.in.getDescription() << " -> " << c.out.getDescription();
+    }
+}
+
+TEST_F(HostedPlugin, ReportsNoLatencyATwelveSecondTailAndItsBypassParameter)
+{
+    auto instance = load();
+    ASSERT_NE(instance, nullptr);
+    instance->prepareToPlay(48000.0, 512);
+    EXPECT_EQ(instance->getLatencySamples(), 0);
+    EXPECT_NEAR(instance->getTailLengthSeconds(), 12.0, 1e-3);
+    EXPECT_FALSE(instance->acceptsMidi());
+    auto* bypass = instance->getBypassParameter();
+    ASSERT_NE(bypass, nullptr);
+    EXPECT_EQ(bypass->getName(64), "Bypass");
+    instance->releaseResources();
+}
+
+TEST_F(HostedPlugin, StateSavedByOneInstanceRestoresIntoAnother)
+{
+    auto first = load();
+    auto second = load();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+
+    const std::map<juce::String, float> changes = {
+        { "Dwell", 0.73f }, { "Reverb Mode", 0.0f }, { "Decay", 0.9f },       { "Reverb Mix", 0.55f },
+        { "Spring Low Cut", 0.31f }, { "Reverb High Cut", 0.42f }, { "Reverb Duck", 0.25f }, { "Output", 0.8f },
+    };
+    for (const auto& [name, value] : changes)
+        byName(*first, name)->setValueNotifyingHost(value);
+
+    juce::MemoryBlock chunk;
+    first->getStateInformation(chunk);
+    ASSERT_GT(chunk.getSize(), 8u);
+    second->setStateInformation(chunk.getData(), static_cast<int>(chunk.getSize()));
+
+    const auto a = ownParameters(*first);
+    const auto b = ownParameters(*second);
+    ASSERT_EQ(a.size(), b.size());
+    for (int i = 0; i < a.size(); ++i)
+    {
+        SCOPED_TRACE(a[i]->getName(64));
+        EXPECT_NEAR(b[i]->getValue(), a[i]->getValue(), 1e-6f);
+    }
+    EXPECT_EQ(byName(*second, "Reverb Mode")->getCurrentValueAsText(), "Spring");
+}
+
+TEST_F(HostedPlugin, ProcessesAudioInStereoAndMono)
+{
+    for (int channels : { 2, 1 })
+    {
+        SCOPED_TRACE(channels);
+        auto instance = load();
+        ASSERT_NE(instance, nullptr);
+        const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add(set);
+        layout.outputBuses.add(set);
+        ASSERT_TRUE(instance->setBusesLayout(layout));
+        instance->prepareToPlay(44100.0, 256);
+
+        juce::AudioBuffer<float> buffer(channels, 256);
+        juce::MidiBuffer midi;
+        for (int block = 0; block < 50; ++block)
+        {
+            for (int ch = 0; ch < channels; ++ch)
+                for (int i = 0; i < 256; ++i)
+                    buffer.setSample(ch, i, block == 0 && i == 0 ? 1.0f : 0.0f);
+            instance->processBlock(buffer, midi);
+            for (int ch = 0; ch < channels; ++ch)
+                for (int i = 0; i < 256; ++i)
+                    ASSERT_TRUE(std::isfinite(buffer.getSample(ch, i)));
+        }
+        instance->releaseResources();
+    }
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    juce::ScopedJuceInitialiser_GUI juce;
+    return RUN_ALL_TESTS();
+}
