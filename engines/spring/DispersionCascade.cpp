@@ -1,0 +1,96 @@
+#include "engines/spring/DispersionCascade.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <cmath>
+
+namespace corvane
+{
+namespace
+{
+using Vector = juce::dsp::SIMDRegister<float>;
+constexpr int vectorWidth = static_cast<int>(Vector::SIMDNumElements);
+constexpr int vectorsPerFrame = LaneFrame::numLanes / vectorWidth;
+static_assert(LaneFrame::numLanes % vectorWidth == 0, "a frame must be whole vectors");
+static_assert(alignof(LaneFrame) >= Vector::SIMDRegisterSize, "frames must suit aligned vector loads");
+
+// Frames pushed through the stages side by side. One frame's path through the stages is a
+// chain of dependent operations; four independent chains keep the vector units busy.
+constexpr int framesInFlightPerGroup = 4;
+} // namespace
+
+void DispersionCascade::configure(int numStagesToUse, int stretchSamples)
+{
+    numStages = std::max(0, numStagesToUse);
+    stretch = std::max(1, stretchSamples);
+    memory.assign(static_cast<size_t>(numStages * stretch), LaneFrame {});
+    position = 0;
+}
+
+void DispersionCascade::reset() noexcept
+{
+    std::fill(memory.begin(), memory.end(), LaneFrame {});
+    position = 0;
+}
+
+double DispersionCascade::groupDelaySamples(int numStagesToUse, int stretchSamples, double coefficient,
+                                            double frequencyHz, double sampleRate) noexcept
+{
+    constexpr double twoPi = 6.283185307179586476925;
+    const double a = coefficient;
+    const double cosine = std::cos(twoPi * frequencyHz * stretchSamples / sampleRate);
+    return numStagesToUse * stretchSamples * (1.0 - a * a) / (1.0 + 2.0 * a * cosine + a * a);
+}
+
+void DispersionCascade::process(LaneFrame* frames, int numFrames) noexcept
+{
+    int frame = 0;
+    for (; frame + framesInFlightPerGroup <= numFrames; frame += framesInFlightPerGroup)
+        processGroup<framesInFlightPerGroup>(frames + frame);
+    for (; frame < numFrames; ++frame)
+        processGroup<1>(frames + frame);
+}
+
+// Stage-major over a few consecutive frames. Within a stage the frames go oldest first, so a
+// frame that reuses a ring slot (stretch shorter than the group) sees the value its
+// predecessor just stored: the results equal running the frames one after the other.
+template <int framesInFlight>
+void DispersionCascade::processGroup(LaneFrame* frames) noexcept
+{
+    Vector a[vectorsPerFrame];
+    for (int v = 0; v < vectorsPerFrame; ++v)
+        a[v] = Vector::fromRawArray(coefficients.lanes + v * vectorWidth);
+
+    int slot[framesInFlight];
+    Vector x[framesInFlight][vectorsPerFrame];
+    for (int f = 0; f < framesInFlight; ++f)
+    {
+        slot[f] = position;
+        if (++position == stretch)
+            position = 0;
+        for (int v = 0; v < vectorsPerFrame; ++v)
+            x[f][v] = Vector::fromRawArray(frames[f].lanes + v * vectorWidth);
+    }
+
+    LaneFrame* stageMemory = memory.data();
+    for (int stage = 0; stage < numStages; ++stage, stageMemory += stretch)
+    {
+        for (int f = 0; f < framesInFlight; ++f)
+        {
+            float* const m = stageMemory[slot[f]].lanes;
+            for (int v = 0; v < vectorsPerFrame; ++v)
+            {
+                float* const mv = m + v * vectorWidth;
+                const Vector old = Vector::fromRawArray(mv);
+                const Vector w = x[f][v] - a[v] * old;
+                w.copyToRawArray(mv);
+                x[f][v] = a[v] * w + old;
+            }
+        }
+    }
+
+    for (int f = 0; f < framesInFlight; ++f)
+        for (int v = 0; v < vectorsPerFrame; ++v)
+            x[f][v].copyToRawArray(frames[f].lanes + v * vectorWidth);
+}
+} // namespace corvane

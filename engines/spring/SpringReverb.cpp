@@ -1,0 +1,438 @@
+#include "engines/spring/SpringReverb.h"
+
+#include "dsp/Dwell.h"
+#include "dsp/Saturation.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace corvane
+{
+namespace
+{
+constexpr double pi = 3.141592653589793238463;
+
+// Spring delays in ms: the left side's springs 0-2, then the right side's 3-5.
+constexpr double springDelaysMs[SpringReverb::numSprings] = { 31.0, 37.3, 43.9, 33.4, 40.1, 46.7 };
+// Added to the dispersion of the first, second and third spring of a side.
+constexpr float dispersionOffsets[SpringReverb::springsPerSide] = { 0.0f, 0.035f, -0.035f };
+
+constexpr int lowChirpStages = 70;
+constexpr int highChirpStages = 40;
+// The high chirp is unstretched, with this coefficient on every lane.
+constexpr float highChirpCoefficient = -0.55f;
+// The low-chirp stretch K is the sample rate over this, rounded.
+constexpr double stretchDivisorHz = 8600.0;
+// The low chirp is band-limited just below its stretched Nyquist fs / (2K) ...
+constexpr double lowChirpLimitRatio = 0.92;
+// ... by a 4th-order Butterworth low-pass made of these two sections.
+constexpr double butterworthQ1 = 0.5412;
+constexpr double butterworthQ2 = 1.3066;
+constexpr double butterworthQ = 0.7071068;
+// The loop damping: a bilinear first-order low-pass with this time constant (5500 Hz).
+constexpr double dampingSeconds = 2.893726238034461e-5;
+constexpr double dampingCornerHz = 5500.0;
+// The low-chirp loop delay and decay are referred to 1 kHz, the high chirp's to 6 kHz.
+constexpr double lowChirpReferenceHz = 1000.0;
+constexpr double highChirpReferenceHz = 6000.0;
+// The high-chirp line is this fraction of the spring's delay.
+constexpr double highChirpDelayRatio = 0.55;
+// One unit of delay modulation (0.12 ms); loud input deepens it up to three units.
+constexpr double modDepthSeconds = 0.00012;
+constexpr double maxModDepthUnits = 3.0;
+// Modulation segments last 0.4 .. 1.2 s.
+constexpr double segmentBaseSeconds = 0.4;
+constexpr double segmentSpanSeconds = 0.8;
+
+constexpr double inputHighPassHz = 150.0;
+// Drip above 0.5 lifts the input above this corner, up to 10 dB at drip 1.
+constexpr double dripShelfHz = 1500.0;
+constexpr double dripShelfMaxDb = 10.0;
+// Dwell drives the input from -18 to +18 dB into the saturator.
+constexpr float driveSpanDb = 36.0f;
+constexpr float driveOffsetDb = 18.0f;
+constexpr float driveBias = 0.12f;
+constexpr double envelopeAttackSeconds = 0.005;
+constexpr double envelopeReleaseSeconds = 0.4;
+
+// Three springs summed per side (1 / sqrt(1.5)) and the tank's output trim.
+constexpr float outputLevel = 0.8165f * 0.23f;
+constexpr double presenceHz = 2400.0;
+constexpr double presenceQ = 1.0;
+constexpr double presenceGainDb = 2.5;
+// Tone 0 .. 1 moves the output low-pass from 2500 Hz to 10000 Hz, held below 0.45 fs.
+constexpr double toneLowestHz = 2500.0;
+constexpr double toneSpanRatio = 4.0;
+constexpr double toneHighestRatio = 0.45;
+// Level into the output soft clip.
+constexpr float softClipDrive = 1.93f;
+
+constexpr double maxPreDelaySeconds = 0.25;
+// Shortest pre-delay read while the pre-delay is in use.
+constexpr double minPreDelaySamples = 2.0;
+// Drive, make-up and pre-delay glide over 50 ms.
+constexpr double smoothingSeconds = 0.05;
+// Spare samples on every line beyond its longest read.
+constexpr int lineGuardSamples = 8;
+
+constexpr float minDecaySeconds = 0.2f;
+constexpr float maxDecaySeconds = 20.0f;
+constexpr float defaultDecaySeconds = 2.0f;
+constexpr float defaultTone = 0.5f;
+constexpr float defaultDrip = 0.6f;
+constexpr std::uint64_t randomSeed = 23314;
+constexpr double defaultSampleRate = 48000.0;
+
+int lineLength(double longestReadSamples)
+{
+    return std::max(8, static_cast<int>(std::ceil(longestReadSamples)) + lineGuardSamples);
+}
+
+// Allpass coefficient of a spring for a drip setting: more drip, more dispersion.
+float laneCoefficient(float drip, float dispersionOffset) noexcept
+{
+    const double e = 0.3 + 0.5 * drip + dispersionOffset;
+    const double r = (1.0 + e) / (0.7 * (1.0 - e));
+    return static_cast<float>((r - 1.0) / (r + 1.0));
+}
+} // namespace
+
+SpringReverb::SpringReverb() : random(randomSeed)
+{
+    decaySeconds.setImmediately(defaultDecaySeconds);
+    tone.setImmediately(defaultTone);
+    drip.setImmediately(defaultDrip);
+    driveGain.setCurrentAndTargetValue(1.0f);
+    makeupGain.setCurrentAndTargetValue(1.0f);
+    prepare(defaultSampleRate);
+}
+
+void SpringReverb::prepare(double newSampleRate)
+{
+    for (auto& line : preDelayLines)
+        line.resize(lineLength(maxPreDelaySeconds * newSampleRate));
+    preDelaySamples.reset(newSampleRate, smoothingSeconds);
+    preDelaySamples.setCurrentAndTargetValue(preDelaySeconds * newSampleRate);
+
+    sampleRate = newSampleRate;
+    stretch = std::max(1, static_cast<int>(std::lrint(sampleRate / stretchDivisorHz)));
+    modDepthSamples = modDepthSeconds * sampleRate;
+
+    lowChirp.configure(lowChirpStages, stretch);
+    highChirp.configure(highChirpStages, 1);
+    for (int lane = 0; lane < LaneFrame::numLanes; ++lane)
+    {
+        lowChirp.setCoefficient(lane, laneCoefficient(drip.current, 0.0f));
+        highChirp.setCoefficient(lane, highChirpCoefficient);
+    }
+
+    envelopeAttack = static_cast<float>(1.0 - std::exp(-1.0 / (envelopeAttackSeconds * sampleRate)));
+    envelopeRelease = static_cast<float>(1.0 - std::exp(-1.0 / (envelopeReleaseSeconds * sampleRate)));
+    presence.designPeak(presenceHz, presenceQ, presenceGainDb, sampleRate);
+
+    const double stretchedNyquistHz = sampleRate / (2.0 * stretch);
+    const double c = 2.0 * sampleRate * dampingSeconds;
+    for (int u = 0; u < numSprings; ++u)
+    {
+        auto& spring = springs[static_cast<size_t>(u)];
+        spring.dispersionOffset = dispersionOffsets[u % springsPerSide];
+        lowChirp.setCoefficient(u, laneCoefficient(drip.current, spring.dispersionOffset));
+        spring.bandLimit1.designLowPass(lowChirpLimitRatio * stretchedNyquistHz, butterworthQ1, sampleRate);
+        spring.bandLimit2.designLowPass(lowChirpLimitRatio * stretchedNyquistHz, butterworthQ2, sampleRate);
+        spring.highChirpHighPass.designHighPass(stretchedNyquistHz, butterworthQ, sampleRate);
+        spring.damping.setCoefficients(1.0 / (1.0 + c), 1.0 / (1.0 + c), 0.0, (1.0 - c) / (1.0 + c), 0.0);
+
+        spring.baseDelaySamples = springDelaysMs[u] * 0.001 * sampleRate;
+        const int length = lineLength(spring.baseDelaySamples + maxModDepthUnits * modDepthSamples);
+        spring.lowChirpLine.resize(length);
+        spring.highChirpLine.resize(length);
+        spring.loopDelay1 = spring.baseDelaySamples
+                            + DispersionCascade::groupDelaySamples(lowChirpStages, stretch, lowChirp.getCoefficient(u),
+                                                                   lowChirpReferenceHz, sampleRate);
+        spring.loopDelay2 = highChirpDelayRatio * spring.baseDelaySamples
+                            + DispersionCascade::groupDelaySamples(highChirpStages, 1, highChirpCoefficient,
+                                                                   highChirpReferenceHz, sampleRate);
+    }
+
+    // process reads every tap of a pass before it writes the pass's samples into the lines,
+    // which matches reading after each write as long as no read reaches the pass's samples.
+    // The shortest read is the high chirp's on the shortest spring, swung fully short.
+    const double shortestReadSamples = highChirpDelayRatio * springs[0].baseDelaySamples
+                                       - 0.5 * maxModDepthUnits * modDepthSamples;
+    framesPerPass = std::clamp(static_cast<int>(shortestReadSamples) - 3, 1, maxFramesPerPass);
+
+    inputHighPass.designHighPass(inputHighPassHz, butterworthQ, sampleRate);
+    cutFilters.prepare(sampleRate);
+
+    driveGain.reset(sampleRate, smoothingSeconds);
+    driveGain.setCurrentAndTargetValue(driveGain.getTargetValue());
+    makeupGain.reset(sampleRate, smoothingSeconds);
+    makeupGain.setCurrentAndTargetValue(makeupGain.getTargetValue());
+
+    segmentLaw = { segmentBaseSeconds, segmentSpanSeconds, sampleRate };
+    idleTracker.prepare(sampleRate);
+
+    reset();
+    setDrip(drip.current);
+    setTone(tone.current);
+}
+
+void SpringReverb::reset() noexcept
+{
+    for (auto& line : preDelayLines)
+        line.clear();
+    lowChirp.reset();
+    highChirp.reset();
+    envelope = 0.0f;
+    presence.reset();
+    inputHighPass.reset();
+    inputShelf.reset();
+    toneLowPass.reset();
+
+    for (auto& spring : springs)
+    {
+        spring.bandLimit1.reset();
+        spring.bandLimit2.reset();
+        spring.damping.reset();
+        spring.highChirpHighPass.reset();
+        spring.lowChirpLine.clear();
+        spring.highChirpLine.clear();
+        spring.tap1 = 0.0f;
+        spring.tap2 = 0.0f;
+        spring.modulator.previous = 0.0;
+        spring.modulator.target = 0.0;
+        spring.modulator.phase = 0.0;
+        spring.modulator.increment = segmentLaw.drawIncrement(random);
+    }
+
+    cutFilters.reset();
+    idleTracker.markIdle();
+}
+
+void SpringReverb::setParameters(float dwell, float decay, float newTone, float newDrip, bool immediate) noexcept
+{
+    const float d = std::clamp(dwell, 0.0f, 1.0f);
+    const float driveTarget = dsp::decibelsToGain(driveSpanDb * d - driveOffsetDb);
+    const float makeupTarget = dsp::decibelsToGain(dsp::dwellMakeupDb(dwell, driveSpanDb));
+
+    decaySeconds.target = std::clamp(decay, minDecaySeconds, maxDecaySeconds);
+    tone.target = std::clamp(newTone, 0.0f, 1.0f);
+    drip.target = std::clamp(newDrip, 0.0f, 1.0f);
+
+    if (immediate)
+    {
+        driveGain.setCurrentAndTargetValue(driveTarget);
+        makeupGain.setCurrentAndTargetValue(makeupTarget);
+        decaySeconds.snap();
+        tone.snap();
+        drip.snap();
+        setDrip(drip.current);
+        setTone(tone.current);
+    }
+    else
+    {
+        driveGain.setTargetValue(driveTarget);
+        makeupGain.setTargetValue(makeupTarget);
+    }
+}
+
+void SpringReverb::setPreDelay(double seconds, bool immediate) noexcept
+{
+    preDelaySeconds = std::clamp(seconds, 0.0, maxPreDelaySeconds);
+    if (immediate)
+        preDelaySamples.setCurrentAndTargetValue(preDelaySeconds * sampleRate);
+    else
+        preDelaySamples.setTargetValue(preDelaySeconds * sampleRate);
+}
+
+void SpringReverb::setCutoffs(float lowCutHz, float highCutHz, bool immediate) noexcept
+{
+    cutFilters.setCutoffs(lowCutHz, highCutHz, immediate);
+}
+
+void SpringReverb::setDecay(float decay) noexcept
+{
+    // The loop damping's loss at 1 kHz, made up so that 1 kHz decays in exactly `decay`.
+    const double tangentRatio = std::tan(pi * lowChirpReferenceHz / sampleRate) / std::tan(pi * dampingCornerHz / sampleRate);
+    const double dampingMakeup = std::sqrt(1.0 + tangentRatio * tangentRatio);
+    for (auto& spring : springs)
+    {
+        spring.loopGain1 = static_cast<float>(std::pow(10.0, -3.0 * spring.loopDelay1 / (decay * sampleRate)) * dampingMakeup);
+        // The high chirp rings out in half the time.
+        spring.loopGain2 = static_cast<float>(std::pow(10.0, -3.0 * spring.loopDelay2 / (0.5 * decay * sampleRate)));
+    }
+}
+
+void SpringReverb::setDrip(float newDrip) noexcept
+{
+    for (int u = 0; u < numSprings; ++u)
+    {
+        auto& spring = springs[static_cast<size_t>(u)];
+        const float a = laneCoefficient(newDrip, spring.dispersionOffset);
+        lowChirp.setCoefficient(u, a);
+        spring.loopDelay1 = spring.baseDelaySamples
+                            + DispersionCascade::groupDelaySamples(lowChirpStages, stretch, a, lowChirpReferenceHz, sampleRate);
+    }
+    dripHalf = 0.5f * newDrip;
+    inputShelf.designHighShelf(dripShelfHz, std::max(0.0f, 2.0f * newDrip - 1.0f) * dripShelfMaxDb, sampleRate);
+    setDecay(decaySeconds.current);
+}
+
+void SpringReverb::setTone(float newTone) noexcept
+{
+    const double cutoffHz = std::min(toneHighestRatio * sampleRate, toneLowestHz * std::pow(toneSpanRatio, newTone));
+    toneLowPass.designLowPass(cutoffHz, butterworthQ, sampleRate);
+}
+
+void SpringReverb::process(float* const* channels, int numChannels, int numSamples, dsp::GainRamp input,
+                           dsp::GainRamp dry, dsp::GainRamp wet) noexcept
+{
+    if (numChannels <= 0 || numSamples <= 0)
+        return;
+    const int channelsUsed = std::min(numChannels, 2);
+
+    cutFilters.advance(numSamples, false);
+
+    if (idleTracker.canSkip(input))
+    {
+        processQuiet(channels, channelsUsed, numSamples, dry);
+        return;
+    }
+
+    glideSlowSettings(numSamples);
+
+    float peak = 0.0f;
+    for (int first = 0; first < numSamples; first += framesPerPass)
+    {
+        const int count = std::min(framesPerPass, numSamples - first);
+        peak = std::max(peak, processPass(channels, channelsUsed, first, count, numSamples, input, dry, wet));
+    }
+
+    if (idleTracker.endBlock(input, peak, numSamples))
+        reset();
+}
+
+void SpringReverb::processQuiet(float* const* channels, int numChannels, int numSamples, dsp::GainRamp dry) noexcept
+{
+    driveGain.skip(numSamples);
+    makeupGain.skip(numSamples);
+
+    const bool decayMoved = decaySeconds.snap();
+    const bool dripMoved = drip.snap();
+    if (decayMoved || dripMoved)
+        setDrip(drip.current);
+    if (tone.snap())
+        setTone(tone.current);
+
+    for (int ch = 0; ch < numChannels; ++ch)
+        for (int i = 0; i < numSamples; ++i)
+            channels[ch][i] *= dry.at(i, numSamples);
+}
+
+void SpringReverb::glideSlowSettings(int numSamples) noexcept
+{
+    const double fraction = dsp::glideFraction(numSamples, sampleRate);
+    if (decaySeconds.glide(fraction))
+        setDecay(decaySeconds.current);
+    if (drip.glide(fraction))
+        setDrip(drip.current);
+    if (tone.glide(fraction))
+        setTone(tone.current);
+}
+
+// One pass of up to framesPerPass samples in three phases: (1) per sample, the input paths,
+// the follower, the lane inputs, the modulated reads and the output; (2) both cascades over
+// all frames at once; (3) per sample, the loop filters and the writes into the lines.
+float SpringReverb::processPass(float* const* channels, int numChannels, int first, int count, int numSamples,
+                                dsp::GainRamp input, dsp::GainRamp dry, dsp::GainRamp wet) noexcept
+{
+    float peak = 0.0f;
+
+    for (int k = 0; k < count; ++k)
+    {
+        const int i = first + k;
+        const float inputGain = input.at(i, numSamples);
+        const float dryGain = dry.at(i, numSamples);
+        const float wetGain = wet.at(i, numSamples);
+        const float makeup = makeupGain.getNextValue();
+        const float drive = driveGain.getNextValue();
+        const bool preDelayActive = preDelaySamples.isSmoothing() || preDelaySamples.getTargetValue() > 0.0;
+        const double preDelayRead = preDelayActive ? std::max(minPreDelaySamples, preDelaySamples.getNextValue()) : 0.0;
+
+        const float left = channels[0][i];
+        const float right = numChannels > 1 ? channels[1][i] : left;
+        const float mid = 0.5f * (left + right);
+        const float side = 0.25f * (left - right);
+        float v[2] = { mid + side, mid - side };
+
+        for (int path = 0; path < 2; ++path)
+        {
+            const auto highPassed = static_cast<float>(inputHighPass.process(v[path], path));
+            const auto shelved = static_cast<float>(inputShelf.process(highPassed, path));
+            float driven = dsp::biasedTanh(shelved * drive, driveBias) * inputGain;
+            if (preDelayActive)
+            {
+                auto& line = preDelayLines[static_cast<size_t>(path)];
+                line.push(driven);
+                driven = line.readCubic(preDelayRead);
+            }
+            v[path] = driven;
+        }
+
+        const float level = std::max(std::abs(v[0]), std::abs(v[1]));
+        envelope += (level - envelope) * (level > envelope ? envelopeAttack : envelopeRelease);
+        const float excitement = std::min(2.0f * envelope, 1.0f);
+        const double swing = (2.0f * excitement + 1.0f) * modDepthSamples;
+        const float highChirpLevel = (1.0f + excitement) * dripHalf;
+
+        // The lines get this pass's samples only in phase 3: a read now, `pending` writes
+        // early, reaches `pending` samples less far back.
+        const double pending = k + 1;
+        auto& low = lowFrames[k];
+        auto& high = highFrames[k];
+        float sum[2] = { 0.0f, 0.0f };
+        for (int u = 0; u < numSprings; ++u)
+        {
+            auto& spring = springs[static_cast<size_t>(u)];
+            const int sideIndex = u / springsPerSide;
+            low.lanes[u] = v[sideIndex] + spring.loopGain1 * spring.tap1;
+            high.lanes[u] = v[sideIndex] + spring.loopGain2 * spring.tap2;
+
+            const double r = spring.modulator.advance(1.0, random, segmentLaw) * swing;
+            spring.tap1 = spring.lowChirpLine.readCubic(spring.baseDelaySamples + r - pending);
+            spring.tap2 = spring.highChirpLine.readCubic(highChirpDelayRatio * spring.baseDelaySamples + 0.5 * r - pending);
+            sum[sideIndex] += spring.tap1 + spring.tap2 * highChirpLevel;
+        }
+        for (int lane = numSprings; lane < LaneFrame::numLanes; ++lane)
+            low.lanes[lane] = high.lanes[lane] = 0.0f;
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            float x = sum[ch] * outputLevel;
+            x = static_cast<float>(presence.process(x, ch));
+            x = static_cast<float>(toneLowPass.process(x, ch));
+            x = cutFilters.process(x, ch);
+            x = dsp::softClip(dsp::finiteOrZero(x) * softClipDrive);
+            channels[ch][i] = x * wetGain * makeup + dryGain * channels[ch][i];
+            peak = std::max(peak, std::abs(x));
+        }
+    }
+
+    lowChirp.process(lowFrames, count);
+    highChirp.process(highFrames, count);
+
+    for (int k = 0; k < count; ++k)
+    {
+        for (int u = 0; u < numSprings; ++u)
+        {
+            auto& spring = springs[static_cast<size_t>(u)];
+            const auto limited1 = static_cast<float>(spring.bandLimit1.process(lowFrames[k].lanes[u], 0));
+            const auto limited2 = static_cast<float>(spring.bandLimit2.process(limited1, 0));
+            spring.lowChirpLine.push(static_cast<float>(spring.damping.process(limited2, 0)));
+            spring.highChirpLine.push(static_cast<float>(spring.highChirpHighPass.process(highFrames[k].lanes[u], 0)));
+        }
+    }
+
+    return peak;
+}
+} // namespace corvane
