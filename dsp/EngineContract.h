@@ -64,14 +64,15 @@ struct SlowSetting
 
     bool isSettled() const noexcept { return current == target; }
 
-    // Moves `fraction` of the way; true when the value changed.
+    // Moves `fraction` of the way; true when the value changed. Close to a large target the
+    // step can fall below the float spacing (about 1.4e-4 from 20 at 96 kHz); the value then
+    // arrives instead of stopping short and being "moved" in every block.
     bool glide(double fraction) noexcept
     {
-        if (current == target)
+        if (current == target || ! (fraction > 0.0))
             return false;
-        current = static_cast<float>(current + (target - current) * fraction);
-        if (std::fabs(current - target) < snapDistance)
-            current = target;
+        const auto next = static_cast<float>(current + (target - current) * fraction);
+        current = (next == current || std::fabs(next - target) < snapDistance) ? target : next;
         return true;
     }
 
