@@ -1,0 +1,173 @@
+#include "dsp/Allpass.h"
+#include "dsp/DelayLine.h"
+#include "dsp/Random.h"
+#include "tests/dsp/SignalMeasure.h"
+
+#include <gtest/gtest.h>
+
+#include <complex>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace corvane::dsp
+{
+namespace
+{
+TEST(DelayLine, TapsCountBackFromTheSampleJustPushed)
+{
+    DelayLine line;
+    line.resize(8);
+    for (int x = 1; x <= 11; ++x)
+        line.push(static_cast<float>(x));
+
+    EXPECT_EQ(line.tap(1), 11.0f) << "tap(1) is the sample just pushed";
+    EXPECT_EQ(line.tap(2), 10.0f);
+    EXPECT_EQ(line.tap(7), 5.0f);
+    EXPECT_EQ(line.tap(0), 4.0f) << "tap(0) is the oldest sample";
+    EXPECT_EQ(line.tap(8), 4.0f) << "a distance of the full length wraps to the oldest sample";
+
+    line.clear();
+    for (int d = 0; d <= 8; ++d)
+        EXPECT_EQ(line.tap(d), 0.0f) << "after clear, distance " << d;
+    EXPECT_EQ(line.getWriteIndex(), 0);
+}
+
+// Writes `numPushes` samples of `signal` into a line of `size`, so reads wrap differently
+// from case to case.
+struct CubicReadCase
+{
+    int size;
+    int numPushes;
+};
+
+class DelayLineCubicRead : public ::testing::TestWithParam<CubicReadCase>
+{
+};
+
+TEST_P(DelayLineCubicRead, MatchesTheCatmullRomClosedForms)
+{
+    const auto [size, numPushes] = GetParam();
+    DelayLine line;
+    line.resize(size);
+    RandomLcg random(99);
+    for (int n = 0; n < numPushes; ++n)
+        line.push(static_cast<float>(random.nextSigned()));
+
+    EXPECT_EQ(line.readCubic(1.0), line.tap(1)) << "distance 1 reads the sample just pushed";
+    for (int d = 1; d <= size - 2; ++d)
+        EXPECT_FLOAT_EQ(line.readCubic(d), line.tap(d)) << "integer distance " << d;
+
+    // Catmull-Rom half-way between y(0) and y(1): (-y(-1) + 9 y(0) + 9 y(1) - y(2)) / 16.
+    const float midpoint = (-line.tap(1) + 9.0f * line.tap(2) + 9.0f * line.tap(3) - line.tap(4)) / 16.0f;
+    EXPECT_NEAR(line.readCubic(2.5), midpoint, 1.0e-6f);
+}
+
+TEST_P(DelayLineCubicRead, ReproducesAQuadraticExactly)
+{
+    const auto [size, numPushes] = GetParam();
+    // Catmull-Rom interpolation is exact for polynomials up to second order.
+    const auto quadratic = [](double n) { return 0.5 + 0.01 * n - 0.0004 * n * n; };
+    DelayLine line;
+    line.resize(size);
+    for (int n = numPushes - size; n < numPushes; ++n)
+        line.push(static_cast<float>(quadratic(n)));
+
+    // The sample pushed last is p(numPushes - 1), so distance D reads p(numPushes - D)
+    // wherever all four neighbours tap(i - 1) .. tap(i + 2) are inside the written history.
+    for (double d = 2.0; d < size - 2; d += 0.37)
+    {
+        const double expected = quadratic(numPushes - d);
+        EXPECT_NEAR(line.readCubic(d), expected, 1.0e-6 * (1.0 + std::fabs(expected))) << "distance " << d;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, DelayLineCubicRead,
+                         ::testing::Values(CubicReadCase { 8, 3 }, CubicReadCase { 8, 13 }, CubicReadCase { 37, 36 },
+                                           CubicReadCase { 64, 1000 }),
+                         [](const auto& caseInfo) {
+                             return "size" + std::to_string(caseInfo.param.size) + "_pushes" +
+                                    std::to_string(caseInfo.param.numPushes);
+                         });
+
+TEST(DelayLine, ReadsOutsideTheLineStayInside)
+{
+    DelayLine line;
+    line.resize(16);
+    RandomLcg random(5);
+    for (int n = 0; n < 21; ++n)
+        line.push(static_cast<float>(random.nextSigned()));
+
+    EXPECT_EQ(line.readCubic(0.4), line.tap(1)) << "distances below 1 read the sample just pushed";
+    EXPECT_EQ(line.readCubic(-7.0), line.tap(1));
+    EXPECT_EQ(line.readCubic(std::numeric_limits<double>::quiet_NaN()), line.tap(1));
+    EXPECT_EQ(line.readCubic(1.0e12), line.readCubic(14.0)) << "distances beyond the line read its far end";
+}
+
+struct AllpassCase
+{
+    int lengthSamples;
+    float g;
+    const char* name;
+};
+
+class AllpassResponse : public ::testing::TestWithParam<AllpassCase>
+{
+protected:
+    // Impulse response long enough for the tail to fall below 1e-9.
+    std::vector<float> impulseResponse() const
+    {
+        const auto [length, g, name] = GetParam();
+        Allpass allpass;
+        allpass.setLength(length);
+        allpass.setCoefficient(g);
+        const int periods = static_cast<int>(std::ceil(std::log(1.0e-9) / std::log(std::fabs(g)))) + 2;
+        std::vector<float> response(static_cast<size_t>(length * periods + 1));
+        for (size_t n = 0; n < response.size(); ++n)
+            response[n] = allpass.process(n == 0 ? 1.0f : 0.0f);
+        return response;
+    }
+};
+
+TEST_P(AllpassResponse, ImpulseGivesMinusGThenOneMinusGSquaredAtItsLength)
+{
+    const auto [length, g, name] = GetParam();
+    const auto response = impulseResponse();
+    // h[0] = -g, h[kL] = (1 - g^2) g^(k-1), zero in between.
+    EXPECT_FLOAT_EQ(response[0], -g);
+    double expected = 1.0 - double { g } * g;
+    for (int k = 1; k <= 4; ++k, expected *= g)
+    {
+        EXPECT_NEAR(response[static_cast<size_t>(k * length)], expected, 1.0e-6) << "echo " << k;
+        for (int n = (k - 1) * length + 1; n < k * length; ++n)
+            ASSERT_EQ(response[static_cast<size_t>(n)], 0.0f) << "between echoes, sample " << n;
+    }
+}
+
+TEST_P(AllpassResponse, MagnitudeIsFlat)
+{
+    const auto response = impulseResponse();
+    // The Fourier transform of the impulse response from DC to Nyquist, on a grid that is
+    // not tied to the delay length.
+    for (int k = 0; k <= 200; ++k)
+    {
+        const double w = test::pi * k / 200.0 + (k % 2 == 1 ? 0.0037 : 0.0);
+        const auto step = std::polar(1.0, -w);
+        std::complex<double> phasor = 1.0, sum = 0.0;
+        for (const float h : response)
+        {
+            sum += double { h } * phasor;
+            phasor *= step;
+        }
+        EXPECT_NEAR(std::abs(sum), 1.0, 1.0e-5) << "at " << w << " rad/sample";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LengthsAndCoefficients, AllpassResponse,
+                         ::testing::Values(AllpassCase { 1, 0.5f, "length1_g050" },
+                                           AllpassCase { 7, 0.7f, "length7_g070" },
+                                           AllpassCase { 142, -0.6f, "length142_gMinus060" },
+                                           AllpassCase { 331, 0.85f, "length331_g085" }),
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+} // namespace
+} // namespace corvane::dsp
