@@ -24,6 +24,9 @@ protected:
     // Blocks of the 20 ms fade, rounded up.
     int fadeBlocks() const { return static_cast<int>(std::ceil(0.02 * sampleRate() / blockSamples)); }
 
+    // A glide across a decade snaps within 0.1 %: ln(10) exp(-t / 30 ms) < 0.001.
+    double decadeGlideSamples() const { return 0.03 * sampleRate() * std::log(std::log(10.0) / 0.001); }
+
     // Runs `numBlocks` blocks of noise through both channels; true when every output sample
     // equals its input.
     bool passesUnchanged(int numBlocks)
@@ -152,9 +155,7 @@ TEST_P(CutFilterPairTest, LoweringTheLowCutWaitsForTheGlideThenFadesOut)
 
     const int glideBlocks =
         glideWhileEngaged(cut, 20.0f, &CutFilterPair::getLowCutHz, &CutFilterPair::getLowCutEnable);
-    // The glide snaps within 0.1 %: ln(10) exp(-t / 30 ms) < 0.001.
-    const double arrivalSamples = 0.03 * sampleRate() * std::log(std::log(10.0) / 0.001);
-    EXPECT_NEAR(glideBlocks * blockSamples, arrivalSamples, blockSamples);
+    EXPECT_NEAR(glideBlocks * blockSamples, decadeGlideSamples(), blockSamples);
     EXPECT_LT(cut.getLowCutEnable(), 1.0f) << "the fade-out starts with the block that arrives";
 
     EXPECT_NEAR(fadeOutBlocks(cut, &CutFilterPair::getLowCutEnable), fadeBlocks(), 1) << "a 20 ms fade-out";
@@ -175,8 +176,7 @@ TEST_P(CutFilterPairTest, LoweringTheHighCutFadesInAtOnceAndRaisingItWaitsForThe
     cut.setCutoffs(20.0f, 20000.0f, false);
     const int glideBlocks =
         glideWhileEngaged(cut, 20000.0f, &CutFilterPair::getHighCutHz, &CutFilterPair::getHighCutEnable);
-    const double arrivalSamples = 0.03 * sampleRate() * std::log(std::log(10.0) / 0.001);
-    EXPECT_NEAR(glideBlocks * blockSamples, arrivalSamples, blockSamples);
+    EXPECT_NEAR(glideBlocks * blockSamples, decadeGlideSamples(), blockSamples);
     EXPECT_NEAR(fadeOutBlocks(cut, &CutFilterPair::getHighCutEnable), fadeBlocks(), 1);
     EXPECT_TRUE(passesUnchanged(10));
 }

@@ -33,8 +33,7 @@ TEST(DelayLine, TapsCountBackFromTheSampleJustPushed)
     EXPECT_EQ(line.getWriteIndex(), 0);
 }
 
-// Writes `numPushes` samples of `signal` into a line of `size`, so reads wrap differently
-// from case to case.
+// A line of `size` after `numPushes` pushes, so reads wrap differently from case to case.
 struct CubicReadCase
 {
     int size;
