@@ -1,0 +1,416 @@
+#include "HostedPlugin.h"
+
+#include "CorvaneBuildPaths.h"
+#include "OutputFile.h"
+#include "RenderError.h"
+
+#include <cmath>
+#include <map>
+#include <optional>
+#include <sstream>
+
+namespace corvane::render
+{
+namespace
+{
+const char* const bundleName = "Corvane Reverb.vst3";
+
+// Long enough for the asynchronous updates the plug-in posts after a change (the link
+// between its on switch and its bypass) to run.
+constexpr int settleMilliseconds = 20;
+
+// Range-end probing (see isBeyondRangeEnd): the first step inwards, relative to the number;
+// the farthest it searches for a number inside the range; the relative precision of the
+// boundaries it finds.
+constexpr double rangeProbeFraction = 1.0e-3;
+constexpr double largestProbeDistance = 1.0e12;
+constexpr double boundaryPrecision = 1.0e-9;
+
+// Entries are parsed into floats, so plateau edges move by a few float steps of the number.
+constexpr double entryTolerance = 1.0e-6;
+
+std::string quoted(const juce::String& text)
+{
+    return "'" + text.toStdString() + "'";
+}
+
+// The leading decimal number of a text, the way JUCE's text-to-value parsing reads it:
+// optional sign, digits with an optional point, optional exponent.
+struct LeadingNumber
+{
+    double value = 0.0;
+    int length = 0; // 0 when the text has no leading number
+};
+
+LeadingNumber readLeadingNumber(const juce::String& text)
+{
+    const auto s = text.toStdString();
+    size_t i = 0;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        ++i;
+    size_t digits = 0;
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])))
+        ++i, ++digits;
+    if (i < s.size() && s[i] == '.')
+        for (++i; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]));)
+            ++i, ++digits;
+    if (digits == 0)
+        return {};
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E'))
+    {
+        size_t j = i + 1;
+        if (j < s.size() && (s[j] == '+' || s[j] == '-'))
+            ++j;
+        if (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j])))
+        {
+            while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j])))
+                ++j;
+            i = j;
+        }
+    }
+    return { std::strtod(s.substr(0, i).c_str(), nullptr), static_cast<int>(i) };
+}
+
+juce::String withNumberReplaced(const juce::String& text, const LeadingNumber& number, double newValue)
+{
+    std::ostringstream formatted;
+    formatted.precision(12);
+    formatted << newValue;
+    return juce::String(formatted.str()) + text.substring(number.length);
+}
+
+RenderError outOfRange(const juce::String& id, const juce::String& text, const juce::AudioProcessorParameter& parameter)
+{
+    return usageError(id.toStdString() + "=" + text.toStdString() + " is out of range (" + HostedPlugin::describe(parameter, 0.0f).toStdString()
+                      + " to " + HostedPlugin::describe(parameter, 1.0f).toStdString() + ")");
+}
+
+// A choice or switch: one of its value texts (ignoring case) or its index.
+float discreteValueFromText(const juce::String& id, const juce::String& text, const juce::AudioProcessorParameter& parameter)
+{
+    const int numValues = parameter.getNumSteps();
+    const auto normalised = [numValues](int index) { return static_cast<float>(index) / static_cast<float>(numValues - 1); };
+
+    juce::StringArray names;
+    for (int i = 0; i < numValues; ++i)
+    {
+        names.add(parameter.getText(normalised(i), 64));
+        if (names[i].equalsIgnoreCase(text))
+            return normalised(i);
+    }
+
+    if (text.isNotEmpty() && text.containsOnly("0123456789"))
+    {
+        const int index = text.getIntValue();
+        if (index < numValues)
+            return normalised(index);
+    }
+
+    throw usageError(id.toStdString() + "=" + text.toStdString() + " is not one of " + names.joinIntoString(", ").toStdString()
+                     + " (or their index 0 to " + std::to_string(numValues - 1) + ")");
+}
+
+// Whether an entered number that reads as one end of a continuous parameter's range lies
+// beyond that end. The text entry clamps and snaps to the parameter's step, so every number
+// past the end reads as the end. Scanning inwards finds where the end's plateau of numbers
+// begins, and the plateau before it gives the step: the end lies half a step past the start
+// of its plateau, and numbers up to half a step past the end would still round to it.
+bool isBeyondRangeEnd(const juce::AudioProcessorParameter& parameter, const juce::String& text, const LeadingNumber& number, bool top)
+{
+    const double inwards = top ? -1.0 : 1.0;
+    const auto valueAt = [&](double x) { return parameter.getValueForText(withNumberReplaced(text, number, x)); };
+    const auto reaches = [top](float value, float level) { return top ? value >= level : value <= level; };
+    const auto precision = [](double x) { return boundaryPrecision * std::max(1.0, std::abs(x)); };
+
+    struct Plateau
+    {
+        double start;  // first number that reads as the level
+        double inside; // a number just before it that does not
+    };
+    const auto findPlateauStart = [&](double from, float level) -> std::optional<Plateau> {
+        double distance = rangeProbeFraction * std::max(1.0, std::abs(from));
+        while (reaches(valueAt(from + inwards * distance), level))
+            if ((distance *= 2.0) > largestProbeDistance)
+                return std::nullopt;
+        Plateau plateau { from, from + inwards * distance };
+        while (std::abs(plateau.start - plateau.inside) > precision(plateau.start))
+        {
+            const double middle = 0.5 * (plateau.start + plateau.inside);
+            (reaches(valueAt(middle), level) ? plateau.start : plateau.inside) = middle;
+        }
+        return plateau;
+    };
+
+    const auto end = findPlateauStart(number.value, top ? 1.0f : 0.0f);
+    if (!end.has_value())
+        return false;
+    const auto previous = findPlateauStart(end->inside, valueAt(end->inside));
+    const double stepWidth = previous.has_value() ? std::abs(end->start - previous->start) : 0.0;
+    return (number.value - end->start) * -inwards > stepWidth + entryTolerance * std::max(1.0, std::abs(number.value));
+}
+
+// A continuous parameter: whatever its text entry reads, as long as it lies in the range.
+float continuousValueFromText(const juce::String& id, const juce::String& text, const juce::AudioProcessorParameter& parameter)
+{
+    const float value = parameter.getValueForText(text);
+    const auto number = readLeadingNumber(text);
+    if (number.length == 0)
+    {
+        // Words such as "Off" are accepted where they are the parameter's own text.
+        if (parameter.getText(value, 64).equalsIgnoreCase(text))
+            return value;
+        throw usageError(id.toStdString() + "=" + text.toStdString() + " is not a value (expected a number, e.g. "
+                         + HostedPlugin::describe(parameter, parameter.getDefaultValue()).toStdString() + ")");
+    }
+
+    if ((value <= 0.0f && isBeyondRangeEnd(parameter, text, number, false))
+        || (value >= 1.0f && isBeyondRangeEnd(parameter, text, number, true)))
+        throw outOfRange(id, text, parameter);
+    return value;
+}
+} // namespace
+
+HostedPlugin::HostedPlugin(const juce::File& bundle, double sampleRate, int blockSize)
+{
+    formats.addFormat(new juce::VST3PluginFormat());
+
+    if (!bundle.exists())
+        throw fileError("plug-in not found: " + bundle.getFullPathName().toStdString() + " (build it, or name the bundle with --plugin)");
+
+    juce::OwnedArray<juce::PluginDescription> found;
+    juce::VST3PluginFormat().findAllTypesForFile(found, bundle.getFullPathName());
+    if (found.isEmpty())
+        throw fileError("no VST3 plug-in in " + bundle.getFullPathName().toStdString());
+    description = *found[0];
+
+    juce::String error;
+    instance = formats.createPluginInstance(description, sampleRate, blockSize, error);
+    if (instance == nullptr)
+        throw fileError("the plug-in could not be loaded: " + error.toStdString());
+
+    // JUCE's VST3 wrapper gives each parameter the hash of its identifier as its VST3 id,
+    // with the sign bit cleared because some hosts dislike negative ids. The identifiers
+    // themselves come from the plug-in's state.
+    std::map<juce::String, juce::String> idsByVstId;
+    const auto state = readPluginState();
+    for (const auto* child : state->getChildIterator())
+    {
+        const auto id = child->getStringAttribute("id");
+        idsByVstId[juce::String(static_cast<juce::uint32>(id.hashCode()) & 0x7fffffffu)] = id;
+    }
+    for (auto* parameter : instance->getParameters())
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameter))
+            if (const auto entry = idsByVstId.find(hosted->getParameterID()); entry != idsByVstId.end())
+                parameters.push_back({ entry->second, parameter });
+    if (parameters.empty())
+        throw fileError("the plug-in's state names no parameters");
+}
+
+HostedPlugin::~HostedPlugin()
+{
+    instance.reset();
+    settle();
+}
+
+juce::File HostedPlugin::findDefaultBundle()
+{
+    const juce::File candidates[] = {
+        juce::File(CORVANE_VST3_BUNDLE_PATH),
+#if JUCE_WINDOWS
+        juce::File::getSpecialLocation(juce::File::globalApplicationsDirectory).getChildFile("Common Files/VST3").getChildFile(bundleName),
+#else
+        juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile(".vst3").getChildFile(bundleName),
+        juce::File("/usr/local/lib/vst3").getChildFile(bundleName),
+        juce::File("/usr/lib/vst3").getChildFile(bundleName),
+#endif
+    };
+    for (const auto& candidate : candidates)
+        if (candidate.exists())
+            return candidate;
+    return candidates[0];
+}
+
+juce::StringArray HostedPlugin::getPresetNames()
+{
+    juce::StringArray names;
+    for (int i = 0; i < instance->getNumPrograms(); ++i)
+        names.add(instance->getProgramName(i));
+    return names;
+}
+
+void HostedPlugin::loadPreset(const juce::String& nameOrFile)
+{
+    const auto names = getPresetNames();
+    int index = names.indexOf(nameOrFile);
+    if (index < 0)
+        index = names.indexOf(nameOrFile, true);
+
+    const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile(nameOrFile);
+    if (index < 0 && (nameOrFile.endsWithIgnoreCase(".corvane-preset") || file.existsAsFile()))
+    {
+        if (!file.existsAsFile())
+            throw usageError("preset file not found: " + file.getFullPathName().toStdString());
+        loadPresetFile(file);
+        return;
+    }
+
+    if (index < 0)
+    {
+        const auto known = names.isEmpty() ? std::string("the plug-in has no factory presets")
+                                           : "factory presets: " + names.joinIntoString(", ").toStdString();
+        throw usageError("unknown preset " + quoted(nameOrFile) + " (" + known + ")");
+    }
+
+    instance->setCurrentProgram(index);
+    settle();
+}
+
+void HostedPlugin::loadPresetFile(const juce::File& file)
+{
+    // A preset file is the plug-in's parameter state under a "CorvanePreset" root. It is
+    // applied through the plug-in's state, as the plug-in applies its own files: parameters
+    // the file lacks keep their values, and the bypass switch and locked parameters are
+    // never changed by a preset.
+    const auto root = juce::XmlDocument::parse(file);
+    auto* fileState = root != nullptr && root->hasTagName("CorvanePreset") ? root->getChildByName("Parameters") : nullptr;
+    if (fileState == nullptr)
+        throw usageError("not a preset file: " + file.getFullPathName().toStdString());
+
+    const auto product = root->getStringAttribute("product");
+    if (product != description.name)
+        throw usageError("preset file " + quoted(file.getFileName()) + " is for " + (product.isEmpty() ? juce::String("no product") : product).toStdString()
+                         + "; only " + description.name.toStdString() + " presets can be rendered");
+
+    const auto current = readPluginState();
+    juce::XmlElement state(*fileState);
+
+    auto keepCurrentValue = [&](const juce::String& id) {
+        const auto* currentParam = current->getChildByAttribute("id", id);
+        if (currentParam == nullptr)
+            return;
+        auto* param = state.getChildByAttribute("id", id);
+        if (param == nullptr)
+            param = state.createNewChildElement("PARAM");
+        param->setAttribute("id", id);
+        param->setAttribute("value", currentParam->getStringAttribute("value"));
+    };
+    keepCurrentValue("masterBypass");
+    const auto locked = current->getStringAttribute("locked");
+    for (const auto& id : juce::StringArray::fromTokens(locked, ",", {}))
+        keepCurrentValue(id);
+
+    state.setAttribute("preset", root->getStringAttribute("name", file.getFileNameWithoutExtension()));
+    state.setAttribute("presetModified", 0);
+    state.setAttribute("locked", locked);
+    writePluginState(state);
+}
+
+const HostedPlugin::Parameter* HostedPlugin::findParameter(const juce::String& id) const
+{
+    for (const auto& parameter : parameters)
+        if (parameter.id == id)
+            return &parameter;
+    return nullptr;
+}
+
+void HostedPlugin::setParameter(const juce::String& id, const juce::String& text)
+{
+    const auto* found = findParameter(id);
+    if (found == nullptr)
+        throw usageError("unknown parameter " + quoted(id) + " (--list shows them)");
+
+    auto& parameter = *found->parameter;
+    const auto trimmed = text.trim();
+    const float value = parameter.isDiscrete() ? discreteValueFromText(id, trimmed, parameter)
+                                               : continuousValueFromText(id, trimmed, parameter);
+    parameter.beginChangeGesture();
+    parameter.setValueNotifyingHost(value);
+    parameter.endChangeGesture();
+    settle();
+}
+
+void HostedPlugin::loadState(const juce::File& file)
+{
+    juce::MemoryBlock chunk;
+    if (!file.existsAsFile() || !file.loadFileAsData(chunk))
+        throw fileError("cannot read state file " + quoted(file.getFullPathName()));
+
+    // Only a chunk that holds this plug-in's parameter state is handed over.
+    const auto host = juce::AudioProcessor::getXmlFromBinary(chunk.getData(), static_cast<int>(chunk.getSize()));
+    const auto* component = host != nullptr && host->hasTagName("VST3PluginState") ? host->getChildByName("IComponent") : nullptr;
+    juce::MemoryBlock pluginChunk;
+    const auto pluginState = component != nullptr && pluginChunk.fromBase64Encoding(component->getAllSubText())
+                                 ? juce::AudioProcessor::getXmlFromBinary(pluginChunk.getData(), static_cast<int>(pluginChunk.getSize()))
+                                 : nullptr;
+    if (pluginState == nullptr || !pluginState->hasTagName("Parameters"))
+        throw fileError("not a " + description.name.toStdString() + " state file: " + file.getFullPathName().toStdString());
+
+    instance->setStateInformation(chunk.getData(), static_cast<int>(chunk.getSize()));
+    settle();
+}
+
+void HostedPlugin::saveState(const juce::File& file)
+{
+    juce::MemoryBlock chunk;
+    instance->getStateInformation(chunk);
+
+    OutputFile output(file, "state file");
+    auto stream = output.createStream();
+    const bool written = stream->write(chunk.getData(), chunk.getSize());
+    stream->flush();
+    if (!written || stream->getStatus().failed())
+        throw fileError("cannot write state file " + quoted(file.getFullPathName()) + ": " + stream->getStatus().getErrorMessage().toStdString());
+    stream.reset();
+    output.commit();
+}
+
+std::unique_ptr<juce::XmlElement> HostedPlugin::readHostState()
+{
+    juce::MemoryBlock chunk;
+    instance->getStateInformation(chunk);
+    auto host = juce::AudioProcessor::getXmlFromBinary(chunk.getData(), static_cast<int>(chunk.getSize()));
+    if (host == nullptr || host->getChildByName("IComponent") == nullptr)
+        throw fileError("the plug-in's state could not be read");
+    return host;
+}
+
+std::unique_ptr<juce::XmlElement> HostedPlugin::readPluginState()
+{
+    // JUCE's VST3 host stores the plug-in's own chunk in base64 under "IComponent".
+    const auto host = readHostState();
+    juce::MemoryBlock chunk;
+    auto state = chunk.fromBase64Encoding(host->getChildByName("IComponent")->getAllSubText())
+                     ? juce::AudioProcessor::getXmlFromBinary(chunk.getData(), static_cast<int>(chunk.getSize()))
+                     : nullptr;
+    if (state == nullptr || !state->hasTagName("Parameters"))
+        throw fileError("the plug-in's state could not be read");
+    return state;
+}
+
+void HostedPlugin::writePluginState(const juce::XmlElement& pluginState)
+{
+    const auto host = readHostState();
+    juce::MemoryBlock pluginChunk;
+    juce::AudioProcessor::copyXmlToBinary(pluginState, pluginChunk);
+    auto* component = host->getChildByName("IComponent");
+    component->deleteAllTextElements();
+    component->addTextElement(pluginChunk.toBase64Encoding());
+
+    juce::MemoryBlock chunk;
+    juce::AudioProcessor::copyXmlToBinary(*host, chunk);
+    instance->setStateInformation(chunk.getData(), static_cast<int>(chunk.getSize()));
+    settle();
+}
+
+void HostedPlugin::settle()
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(settleMilliseconds);
+}
+
+juce::String HostedPlugin::describe(const juce::AudioProcessorParameter& parameter, float normalisedValue)
+{
+    const auto text = parameter.getText(normalisedValue, 64);
+    const auto label = parameter.getLabel();
+    return label.isEmpty() ? text : text + " " + label;
+}
+} // namespace corvane::render

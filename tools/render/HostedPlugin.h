@@ -1,0 +1,68 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+#include <vector>
+
+namespace corvane::render
+{
+// The Corvane Reverb VST3 loaded through JUCE's VST3 host, the way a DAW loads it, with the
+// renderer's view of it: parameters by identifier, factory presets through the host's
+// program list, preset files and state chunks through the plug-in's state.
+class HostedPlugin
+{
+public:
+    // Loads the bundle for the given rate and block size; throws a file RenderError.
+    HostedPlugin(const juce::File& bundle, double sampleRate, int blockSize);
+    ~HostedPlugin();
+
+    // The bundle the renderer uses when none is named: the build's own, else the one
+    // installed in the user's or the system's VST3 folder.
+    static juce::File findDefaultBundle();
+
+    juce::AudioPluginInstance& getInstance() noexcept { return *instance; }
+    const juce::PluginDescription& getDescription() const noexcept { return description; }
+
+    struct Parameter
+    {
+        juce::String id;
+        juce::AudioProcessorParameter* parameter;
+    };
+
+    // The plug-in's parameters in host order, under their identifiers.
+    const std::vector<Parameter>& getParameters() const noexcept { return parameters; }
+
+    juce::StringArray getPresetNames();
+
+    // A factory preset by name (exact, else ignoring case) or a ".corvane-preset" file.
+    // Throws a usage RenderError when it names neither.
+    void loadPreset(const juce::String& nameOrFile);
+
+    // Sets a parameter from text as the parameter's own text entry reads it. Throws a usage
+    // RenderError for an unknown identifier, an unknown choice or a value out of range.
+    void setParameter(const juce::String& id, const juce::String& text);
+
+    // Host state chunks as JUCE's VST3 host stores them in a project.
+    void loadState(const juce::File& file);
+    void saveState(const juce::File& file);
+
+    // Lets the plug-in finish the work it posts to the message thread after a change.
+    static void settle();
+
+    // Text of a parameter value with its unit, for listings and messages.
+    static juce::String describe(const juce::AudioProcessorParameter& parameter, float normalisedValue);
+
+private:
+    std::unique_ptr<juce::XmlElement> readHostState();
+    std::unique_ptr<juce::XmlElement> readPluginState();
+    void writePluginState(const juce::XmlElement& pluginState);
+    void loadPresetFile(const juce::File& file);
+    const Parameter* findParameter(const juce::String& id) const;
+
+    juce::AudioPluginFormatManager formats;
+    juce::PluginDescription description;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    std::vector<Parameter> parameters;
+};
+} // namespace corvane::render
