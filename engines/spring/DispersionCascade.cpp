@@ -15,8 +15,9 @@ static_assert(LaneFrame::numLanes % vectorWidth == 0, "a frame must be whole vec
 static_assert(alignof(LaneFrame) >= Vector::SIMDRegisterSize, "frames must suit aligned vector loads");
 
 // Frames pushed through the stages side by side. One frame's path through the stages is a
-// chain of dependent operations; four independent chains keep the vector units busy.
-constexpr int framesInFlightPerGroup = 4;
+// chain of dependent operations; eight independent chains keep the vector units busy and
+// still fit the sixteen SSE registers.
+constexpr int framesInFlightPerGroup = 8;
 } // namespace
 
 void DispersionCascade::configure(int numStagesToUse, int stretchSamples)
@@ -51,46 +52,50 @@ void DispersionCascade::process(LaneFrame* frames, int numFrames) noexcept
         processGroup<1>(frames + frame);
 }
 
-// Stage-major over a few consecutive frames. Within a stage the frames go oldest first, so a
-// frame that reuses a ring slot (stretch shorter than the group) sees the value its
-// predecessor just stored: the results equal running the frames one after the other.
+// Stage-major over a few consecutive frames, one vector of lanes at a time. Within a stage
+// the frames go oldest first, so a frame that reuses a ring slot (stretch shorter than the
+// group) sees the value its predecessor just stored: the results equal running the frames
+// one after the other.
 template <int framesInFlight>
 void DispersionCascade::processGroup(LaneFrame* frames) noexcept
 {
-    Vector a[vectorsPerFrame];
-    for (int v = 0; v < vectorsPerFrame; ++v)
-        a[v] = Vector::fromRawArray(coefficients.lanes + v * vectorWidth);
-
-    int slot[framesInFlight];
-    Vector x[framesInFlight][vectorsPerFrame];
+    int firstSlot[framesInFlight];
     for (int f = 0; f < framesInFlight; ++f)
     {
-        slot[f] = position;
+        firstSlot[f] = position;
         if (++position == stretch)
             position = 0;
-        for (int v = 0; v < vectorsPerFrame; ++v)
-            x[f][v] = Vector::fromRawArray(frames[f].lanes + v * vectorWidth);
     }
 
-    LaneFrame* stageMemory = memory.data();
-    for (int stage = 0; stage < numStages; ++stage, stageMemory += stretch)
+    const int stageStride = stretch * LaneFrame::numLanes;
+    for (int v = 0; v < vectorsPerFrame; ++v)
     {
+        const int laneOffset = v * vectorWidth;
+        const Vector a = Vector::fromRawArray(coefficients.lanes + laneOffset);
+
+        // Each frame's memory entry in the current stage and its running value.
+        float* m[framesInFlight];
+        Vector x[framesInFlight];
         for (int f = 0; f < framesInFlight; ++f)
         {
-            float* const m = stageMemory[slot[f]].lanes;
-            for (int v = 0; v < vectorsPerFrame; ++v)
+            m[f] = memory[static_cast<size_t>(firstSlot[f])].lanes + laneOffset;
+            x[f] = Vector::fromRawArray(frames[f].lanes + laneOffset);
+        }
+
+        for (int stage = numStages; stage > 0; --stage)
+        {
+            for (int f = 0; f < framesInFlight; ++f)
             {
-                float* const mv = m + v * vectorWidth;
-                const Vector old = Vector::fromRawArray(mv);
-                const Vector w = x[f][v] - a[v] * old;
-                w.copyToRawArray(mv);
-                x[f][v] = a[v] * w + old;
+                const Vector old = Vector::fromRawArray(m[f]);
+                const Vector w = x[f] - a * old;
+                w.copyToRawArray(m[f]);
+                x[f] = a * w + old;
+                m[f] += stageStride;
             }
         }
-    }
 
-    for (int f = 0; f < framesInFlight; ++f)
-        for (int v = 0; v < vectorsPerFrame; ++v)
-            x[f][v].copyToRawArray(frames[f].lanes + v * vectorWidth);
+        for (int f = 0; f < framesInFlight; ++f)
+            x[f].copyToRawArray(frames[f].lanes + laneOffset);
+    }
 }
 } // namespace corvane
