@@ -29,6 +29,12 @@ void CorvaneEffectsAudioProcessor::updateEngineSettings(const HostTiming&, bool 
             ramp.setTargetValue(target);
     };
 
+    springReverb.setParameters(value(slots.reverbDwell) / 10.0f,
+                               interpolateGeometric(reverbDecayTimes, value(slots.reverbDecay)),
+                               value(slots.reverbTone) / 10.0f, value(slots.reverbDrip) / 10.0f, snap);
+
+    springReverb.setCutoffs(value(slots.springLowCut), value(slots.reverbHighCut), snap);
+
     // Type weights: the spring's weight is what the other three leave over.
     const float type = std::nearbyint(value(slots.reverbType));
     setTarget(plateRamp, type == 1.0f ? 1.0f : 0.0f);
@@ -37,6 +43,8 @@ void CorvaneEffectsAudioProcessor::updateEngineSettings(const HostTiming&, bool 
 
     setTarget(reverbOnRamp, value(slots.reverbOn) >= 0.5f ? 1.0f : 0.0f);
     setTarget(mixRamp, value(slots.reverbMix) / 100.0f);
+
+    springReverb.setPreDelay(value(slots.springPreDelay) / 1000.0, snap);
 
     duckThresholdDb = value(slots.reverbDuck);
     setTarget(widthRamp, value(slots.reverbWidth) / 100.0f);

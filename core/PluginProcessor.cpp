@@ -26,15 +26,6 @@ bool isFinite(float x) noexcept
 {
     return std::isfinite(x);
 }
-
-// Scales a sub-block in place by a gain ramp. The spring engine owns the dry gain; this is
-// what it does to the dry signal when it has nothing of its own to add.
-void applyGainRamp(float* const* channels, int numChannels, int numSamples, dsp::GainRamp ramp) noexcept
-{
-    for (int ch = 0; ch < numChannels; ++ch)
-        for (int i = 0; i < numSamples; ++i)
-            channels[ch][i] *= ramp.at(i, numSamples);
-}
 } // namespace
 
 EngineGains computeEngineGains(const SubBlockRampValues& r) noexcept
@@ -177,6 +168,8 @@ void CorvaneEffectsAudioProcessor::prepareToPlay(double newSampleRate, int)
     numEngineChannels = juce::jlimit(1, 2, getTotalNumInputChannels());
     sampleRate = newSampleRate;
 
+    springReverb.prepare(sampleRate);
+
     setRampLengths();
     duckEnvelope = 0.0f;
     updateEngineSettings(readHostTiming(), true);
@@ -189,7 +182,10 @@ void CorvaneEffectsAudioProcessor::prepareToPlay(double newSampleRate, int)
     isPrepared = true;
 }
 
-void CorvaneEffectsAudioProcessor::resetEngines() noexcept {}
+void CorvaneEffectsAudioProcessor::resetEngines() noexcept
+{
+    springReverb.reset();
+}
 
 //==============================================================================
 void CorvaneEffectsAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -255,7 +251,7 @@ void CorvaneEffectsAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer
 
         if (!widePath)
         {
-            applyGainRamp(block, channels, n, gains.dry);
+            springReverb.process(block, channels, n, gains.springInput, gains.dry, gains.springWet);
         }
         else
         {
@@ -264,7 +260,7 @@ void CorvaneEffectsAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer
                 std::copy(block[ch], block[ch] + n, wetSum[ch]);
             float* const wet[2] = { wetSum[0], wetSum[1] };
 
-            applyGainRamp(wet, channels, n, { 0.0f, 0.0f });
+            springReverb.process(wet, channels, n, gains.springInput, { 0.0f, 0.0f }, gains.springWet);
 
             const bool duckingOn = duckThresholdDb < duckOffThresholdDb;
             float duck = 0.0f;

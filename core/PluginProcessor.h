@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/GainRamp.h"
+#include "engines/spring/SpringReverb.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -154,6 +155,9 @@ private:
 
     // Published for the editor: written by the audio thread only.
     std::atomic<float> reverbDuckAmount { 0.0f };
+
+    // The reverb engines. Audio thread only (prepared from prepareToPlay).
+    SpringReverb springReverb;
 
     // Audio-thread state, sized and reset in prepareToPlay.
     double sampleRate = 48000.0;
