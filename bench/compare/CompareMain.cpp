@@ -1,0 +1,410 @@
+// corvane-compare: the CPU cost of each Corvane Reverb engine type through the whole
+// processor, measured in the same run on the same input as the open-source reverbs users
+// would pick instead, hosted as LV2 plug-ins. Run by hand; see --help.
+
+#include "Lv2Host.h"
+#include "core/PluginProcessor.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSizes[] = { 32, 512 };
+
+// Audio played before the timed runs, so that engines that are not selected have gone idle
+// (they do after a second of silent output) and caches are warm.
+constexpr double warmUpSeconds = 2.0;
+
+// A contender counts as silent when its wet response to an impulse has less energy than this.
+constexpr double silentEnergy = 1.0e-12;
+
+// The convolution peer's impulse response: exponentially decaying noise falling 60 dB in this time.
+constexpr double irDecaySeconds = 0.5;
+
+const char* const usage = R"(Usage: corvane-compare [--runs N] [--seconds S] [--ir-seconds S]
+
+Measures CPU seconds per second of 48 kHz stereo audio for the four Corvane Reverb engine
+types (through the whole processor, 100 % wet) and for open-source reverbs hosted as LV2
+plug-ins, at host blocks of 32 and 512 samples, all on the same noise input in one run.
+
+  --runs N         timed runs per contender, at least 5 (default 7); runs are interleaved
+  --seconds S      audio per run in seconds (default 10)
+  --ir-seconds S   length of the convolution peer's true-stereo impulse response (default 1.0;
+                   the room engine's own responses are 0.8 s)
+
+Peers (Debian packages): Dragonfly Plate and Hall (dragonfly-reverb-lv2), zita-rev1
+(guitarix-lv2), x42 zeroconvolv (x42-plugins).
+)";
+
+struct Options
+{
+    int runs = 7;
+    double seconds = 10.0;
+    double irSeconds = 1.0;
+};
+
+using ProcessFunction = std::function<void(const float* const* inputs, float* const* outputs, int numSamples)>;
+
+struct Contender
+{
+    std::string kind;  // spring, plate, hall or room
+    std::string name;
+    bool ours = false;
+    bool silent = false;
+    int blockSize = 0;
+    ProcessFunction process;
+    std::vector<double> cpuSecondsPerSecond; // one per run
+    std::vector<double> realtimeFactors;     // audio seconds per wall-clock second, one per run
+};
+
+//==============================================================================
+// Our processor, one instance per contender.
+struct CorvaneInstance
+{
+    explicit CorvaneInstance(int reverbType, int blockSize)
+    {
+        auto& state = processor.getParameterState();
+        auto set = [&state](const char* id, float value) {
+            auto* parameter = state.getParameter(id);
+            parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+        };
+        set("reverbType", static_cast<float>(reverbType));
+        set("reverbMix", 100.0f);
+        processor.setPlayConfigDetails(2, 2, sampleRate, blockSize);
+        processor.prepareToPlay(sampleRate, blockSize);
+    }
+
+    void process(const float* const* inputs, float* const* outputs, int numSamples)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            std::copy(inputs[ch], inputs[ch] + numSamples, outputs[ch]);
+        juce::AudioBuffer<float> block(outputs, 2, numSamples);
+        processor.processBlock(block, midi);
+    }
+
+    corvane::CorvaneEffectsAudioProcessor processor;
+    juce::MidiBuffer midi;
+};
+
+struct Peer
+{
+    const char* kind;
+    const char* name;
+    const char* uri;
+    const char* package;
+    std::vector<std::pair<const char*, float>> controls; // full wet, decay near our default
+    bool needsImpulseResponse;
+};
+
+const std::vector<Peer>& peers()
+{
+    static const std::vector<Peer> list {
+        { "plate", "Dragonfly Plate", "urn:dragonfly:plate", "dragonfly-reverb-lv2", { { "dry_level", 0.0f }, { "decay", 2.0f } }, false },
+        { "hall", "Dragonfly Hall", "https://github.com/michaelwillis/dragonfly-reverb", "dragonfly-reverb-lv2",
+          { { "dry_level", 0.0f }, { "decay", 4.0f } }, false },
+        { "hall", "zita-rev1", "http://guitarix.sourceforge.net/plugins/gx_zita_rev1_stereo#_zita_rev1_stereo", "guitarix-lv2",
+          { { "DRY_WET_MIX", 1.0f }, { "MID_RT60", 4.0f } }, false },
+        // Zero-latency (unbuffered) convolution, like the room engine's.
+        { "room", "x42 zeroconvolv", "http://gareus.org/oss/lv2/zeroconvolv#CfgStereo", "x42-plugins", { { "buffered", 0.0f } }, true },
+    };
+    return list;
+}
+
+const char* const zeroconvolvImpulseResponse = "http://gareus.org/oss/lv2/zeroconvolv#ir";
+
+//==============================================================================
+juce::AudioBuffer<float> noise(int numChannels, double seconds, double decaySeconds, juce::int64 seed)
+{
+    juce::Random random(seed);
+    juce::AudioBuffer<float> buffer(numChannels, static_cast<int>(seconds * sampleRate));
+    for (int ch = 0; ch < numChannels; ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const double envelope = decaySeconds > 0.0 ? std::pow(10.0, -3.0 * i / sampleRate / decaySeconds) : 1.0;
+            buffer.setSample(ch, i, static_cast<float>(0.25 * envelope * (2.0 * random.nextDouble() - 1.0)));
+        }
+    return buffer;
+}
+
+bool writeImpulseResponse(const juce::File& file, double seconds)
+{
+    // Four channels: left in to left and right out, then right in to left and right out.
+    const auto response = noise(4, seconds, irDecaySeconds, 42);
+    auto stream = std::make_unique<juce::FileOutputStream>(file);
+    if (!stream->openedOk())
+        return false;
+    std::unique_ptr<juce::AudioFormatWriter> writer(juce::WavAudioFormat().createWriterFor(stream.get(), sampleRate, 4, 32, {}, 0));
+    if (writer == nullptr)
+        return false;
+    stream.release();
+    return writer->writeFromAudioSampleBuffer(response, 0, response.getNumSamples());
+}
+
+// Plays input through a contender in blocks of its size; returns CPU and wall-clock seconds.
+std::pair<double, double> play(Contender& contender, const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output)
+{
+    const auto wallStart = std::chrono::steady_clock::now();
+    const std::clock_t cpuStart = std::clock(); // all threads of the process
+    for (int start = 0; start + contender.blockSize <= input.getNumSamples(); start += contender.blockSize)
+    {
+        const float* inputs[] = { input.getReadPointer(0, start), input.getReadPointer(1, start) };
+        float* outputs[] = { output.getWritePointer(0, start), output.getWritePointer(1, start) };
+        contender.process(inputs, outputs, contender.blockSize);
+    }
+    const double cpuSeconds = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    const double wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    return { cpuSeconds, wallSeconds };
+}
+
+// Whether the contender's response to an impulse, after its first 10 ms, is silent.
+bool respondsSilently(Contender& contender)
+{
+    juce::AudioBuffer<float> impulse(2, static_cast<int>(sampleRate));
+    impulse.clear();
+    impulse.setSample(0, 0, 0.5f);
+    impulse.setSample(1, 0, 0.5f);
+    juce::AudioBuffer<float> response(2, impulse.getNumSamples());
+    response.clear();
+    play(contender, impulse, response);
+
+    double energy = 0.0;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = static_cast<int>(0.01 * sampleRate); i < response.getNumSamples(); ++i)
+            energy += static_cast<double>(response.getSample(ch, i)) * response.getSample(ch, i);
+    return energy < silentEnergy;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
+
+std::string cpuModel()
+{
+    const juce::File cpuInfo("/proc/cpuinfo");
+    for (const auto& line : juce::StringArray::fromLines(cpuInfo.loadFileAsString()))
+        if (line.startsWith("model name"))
+            return line.fromFirstOccurrenceOf(":", false, false).trim().toStdString();
+    return "unknown CPU";
+}
+
+//==============================================================================
+class Comparison
+{
+public:
+    explicit Comparison(const Options& o) : options(o) {}
+
+    void addOurEngines()
+    {
+        const char* const kinds[] = { "spring", "plate", "hall", "room" };
+        const char* const names[] = { "Corvane Spring", "Corvane Plate", "Corvane Hall", "Corvane Room" };
+        for (const int blockSize : blockSizes)
+            for (int type = 0; type < 4; ++type)
+            {
+                auto instance = std::make_shared<CorvaneInstance>(type, blockSize);
+                Contender contender;
+                contender.kind = kinds[type];
+                contender.name = names[type];
+                contender.ours = true;
+                contender.blockSize = blockSize;
+                contender.process = [instance](const float* const* in, float* const* out, int n) { instance->process(in, out, n); };
+                add(std::move(contender));
+            }
+    }
+
+    void addPeers(const juce::File& impulseResponse)
+    {
+        for (const int blockSize : blockSizes)
+            for (const auto& peer : peers())
+            {
+                char error[256] = {};
+                std::shared_ptr<CorvaneLv2Plugin> plugin(corvane_lv2_open(peer.uri, sampleRate, static_cast<uint32_t>(blockSize), error, sizeof error),
+                                                         corvane_lv2_close);
+                if (plugin == nullptr)
+                {
+                    if (blockSize == blockSizes[0])
+                        missing.push_back(std::string(peer.name) + " (" + peer.uri + "): " + error + "; Debian package " + peer.package);
+                    continue;
+                }
+                for (const auto& [symbol, value] : peer.controls)
+                    corvane_lv2_set_control(plugin.get(), symbol, value);
+                if (peer.needsImpulseResponse)
+                    corvane_lv2_restore_path(plugin.get(), zeroconvolvImpulseResponse, impulseResponse.getFullPathName().toRawUTF8());
+
+                Contender contender;
+                contender.kind = peer.kind;
+                contender.name = peer.name;
+                contender.blockSize = blockSize;
+                contender.process = [plugin](const float* const* in, float* const* out, int n) {
+                    corvane_lv2_process(plugin.get(), in, out, static_cast<uint32_t>(n));
+                };
+                // One block lets the plug-in take over what it loaded (the worker's reply
+                // arrives after a run).
+                juce::AudioBuffer<float> silence(2, blockSize), ignored(2, blockSize);
+                silence.clear();
+                play(contender, silence, ignored);
+                add(std::move(contender));
+            }
+    }
+
+    void measure()
+    {
+        const auto input = noise(2, options.seconds, 0.0, 7);
+        const auto warmUp = noise(2, warmUpSeconds, 0.0, 8);
+        juce::AudioBuffer<float> output(2, std::max(input.getNumSamples(), warmUp.getNumSamples()));
+
+        for (auto& contender : contenders)
+            play(contender, warmUp, output);
+
+        // Runs are interleaved, so that slow drifts of the machine spread over all rows.
+        for (int run = 0; run < options.runs; ++run)
+        {
+            for (auto& contender : contenders)
+            {
+                const auto [cpuSeconds, wallSeconds] = play(contender, input, output);
+                contender.cpuSecondsPerSecond.push_back(cpuSeconds / options.seconds);
+                contender.realtimeFactors.push_back(wallSeconds > 0.0 ? options.seconds / wallSeconds : 0.0);
+            }
+            std::fprintf(stderr, "\rrun %d of %d", run + 1, options.runs);
+        }
+        std::fprintf(stderr, "\r%20s\r", "");
+    }
+
+    void print() const
+    {
+        std::printf("Corvane Reverb side-by-side: CPU seconds per second of 48 kHz stereo audio\n");
+        std::printf("%s; %d runs of %.1f s each, interleaved; median [min, max]\n", cpuModel().c_str(), options.runs, options.seconds);
+        std::printf("realtime = audio seconds per wall-clock second (median); vs peer = our CPU / the peer's CPU, same kind and block\n\n");
+        std::printf("%-6s %5s  %-17s %-29s %9s  %s\n", "kind", "block", "engine or peer", "CPU s per s [min, max]", "realtime", "vs peer");
+
+        std::vector<double> spreads;
+        for (const int blockSize : blockSizes)
+        {
+            for (const char* kind : { "spring", "plate", "hall", "room" })
+                for (const auto& contender : contenders)
+                    if (contender.blockSize == blockSize && contender.kind == kind)
+                    {
+                        printRow(contender);
+                        const double middle = median(contender.cpuSecondsPerSecond);
+                        if (middle > 0.0)
+                            spreads.push_back(spread(contender) / middle);
+                    }
+            std::printf("\n");
+        }
+
+        std::printf("* silent: the engine type is not implemented yet; its figure is the cost of the processor around it.\n");
+        if (!spreads.empty())
+            std::printf("Machine noise: the spread (max - min) / median of the runs is %.1f %% for the median row, %.1f %% at worst.\n",
+                        100.0 * median(spreads), 100.0 * *std::max_element(spreads.begin(), spreads.end()));
+        for (const auto& line : missing)
+            std::printf("Not measured: %s\n", line.c_str());
+    }
+
+private:
+    void add(Contender contender)
+    {
+        contender.silent = respondsSilently(contender);
+        contenders.push_back(std::move(contender));
+    }
+
+    static double spread(const Contender& c)
+    {
+        const auto [low, high] = std::minmax_element(c.cpuSecondsPerSecond.begin(), c.cpuSecondsPerSecond.end());
+        return *high - *low;
+    }
+
+    void printRow(const Contender& c) const
+    {
+        const auto [low, high] = std::minmax_element(c.cpuSecondsPerSecond.begin(), c.cpuSecondsPerSecond.end());
+        const double cpu = median(c.cpuSecondsPerSecond);
+        char figures[64];
+        std::snprintf(figures, sizeof figures, "%.5f [%.5f, %.5f]", cpu, *low, *high);
+
+        std::string versus;
+        if (c.ours)
+        {
+            for (const auto& peer : contenders)
+                if (!peer.ours && peer.kind == c.kind && peer.blockSize == c.blockSize)
+                {
+                    char ratio[96];
+                    std::snprintf(ratio, sizeof ratio, "%s%.3f x %s", versus.empty() ? "" : ", ", cpu / median(peer.cpuSecondsPerSecond), peer.name.c_str());
+                    versus += ratio;
+                }
+            if (versus.empty())
+                versus = c.kind == "spring" ? "no peer" : "peer not installed";
+        }
+
+        const std::string name = c.name + (c.silent ? " *" : "");
+        std::printf("%-6s %5d  %-17s %-29s %8.1fx  %s\n", c.kind.c_str(), c.blockSize, name.c_str(), figures, median(c.realtimeFactors), versus.c_str());
+    }
+
+    Options options;
+    std::vector<Contender> contenders;
+    std::vector<std::string> missing;
+};
+
+bool parseOptions(int argc, char* argv[], Options& options)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string argument = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (argument == "--runs" && hasValue)
+            options.runs = std::atoi(argv[++i]);
+        else if (argument == "--seconds" && hasValue)
+            options.seconds = std::atof(argv[++i]);
+        else if (argument == "--ir-seconds" && hasValue)
+            options.irSeconds = std::atof(argv[++i]);
+        else
+            return false;
+    }
+    return options.runs >= 5 && options.seconds >= 0.1 && options.irSeconds >= 0.01;
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    Options options;
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h"))
+    {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    if (!parseOptions(argc, argv, options))
+    {
+        std::fputs(usage, stderr);
+        return 2;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    // A DAW's audio thread flushes denormals; every contender gets the same.
+    juce::FloatVectorOperations::disableDenormalisedNumberSupport();
+
+    const juce::TemporaryFile impulseResponse(".wav");
+    if (!writeImpulseResponse(impulseResponse.getFile(), options.irSeconds))
+    {
+        std::fprintf(stderr, "corvane-compare: error: cannot write the impulse response %s\n",
+                     impulseResponse.getFile().getFullPathName().toRawUTF8());
+        return 1;
+    }
+
+    Comparison comparison(options);
+    comparison.addOurEngines();
+    comparison.addPeers(impulseResponse.getFile());
+    comparison.measure();
+    comparison.print();
+    return 0;
+}

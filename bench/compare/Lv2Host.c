@@ -1,0 +1,436 @@
+#include "Lv2Host.h"
+
+#include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
+#include <lv2/atom/util.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/core/lv2.h>
+#include <lv2/options/options.h>
+#include <lv2/parameters/parameters.h>
+#include <lv2/state/state.h>
+#include <lv2/urid/urid.h>
+#include <lv2/worker/worker.h>
+
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+enum
+{
+    /* Capacity of every atom port buffer, and the sequence size the host announces. */
+    atomBufferBytes = 65536,
+    /* Worker responses waiting for the end of a run. */
+    maxResponses = 64
+};
+
+typedef struct
+{
+    char** uris;
+    uint32_t count;
+} UridTable;
+
+typedef struct
+{
+    void* data;
+    uint32_t size;
+} Response;
+
+struct CorvaneLv2Plugin
+{
+    LilvWorld* world;
+    const LilvPlugin* plugin;
+    LilvInstance* instance;
+    char* name;
+
+    UridTable urids;
+    LV2_URID_Map map;
+    LV2_URID_Unmap unmap;
+
+    int32_t minBlockLength, maxBlockLength, sequenceSize;
+    float sampleRate;
+    LV2_Options_Option options[6];
+
+    LV2_Worker_Schedule schedule;
+    const LV2_Worker_Interface* worker;
+    Response responses[maxResponses];
+    uint32_t numResponses;
+
+    LV2_Feature mapFeature, unmapFeature, optionsFeature, boundedFeature, scheduleFeature;
+    const LV2_Feature* features[6];
+
+    uint32_t numPorts;
+    float* controls;
+    void** atomBuffers;
+    int* portIsInput;
+    uint32_t audioInputs[2], audioOutputs[2];
+    uint32_t numAudioInputs, numAudioOutputs;
+};
+
+static LV2_URID mapUri(LV2_URID_Map_Handle handle, const char* uri)
+{
+    UridTable* table = (UridTable*) handle;
+    for (uint32_t i = 0; i < table->count; ++i)
+        if (strcmp(table->uris[i], uri) == 0)
+            return i + 1;
+    char** grown = (char**) realloc(table->uris, (table->count + 1) * sizeof(char*));
+    if (grown == NULL)
+        return 0;
+    table->uris = grown;
+    table->uris[table->count] = strdup(uri);
+    return ++table->count;
+}
+
+static const char* unmapUri(LV2_URID_Unmap_Handle handle, LV2_URID urid)
+{
+    const UridTable* table = (const UridTable*) handle;
+    return urid >= 1 && urid <= table->count ? table->uris[urid - 1] : NULL;
+}
+
+static LV2_Worker_Status respond(LV2_Worker_Respond_Handle handle, uint32_t size, const void* data)
+{
+    CorvaneLv2Plugin* p = (CorvaneLv2Plugin*) handle;
+    if (p->numResponses == maxResponses)
+        return LV2_WORKER_ERR_NO_SPACE;
+    Response* response = &p->responses[p->numResponses];
+    response->data = malloc(size);
+    if (response->data == NULL)
+        return LV2_WORKER_ERR_NO_SPACE;
+    memcpy(response->data, data, size);
+    response->size = size;
+    ++p->numResponses;
+    return LV2_WORKER_SUCCESS;
+}
+
+/* Offline, the work is done at once; its responses reach the plug-in after the run. */
+static LV2_Worker_Status scheduleWork(LV2_Worker_Schedule_Handle handle, uint32_t size, const void* data)
+{
+    CorvaneLv2Plugin* p = (CorvaneLv2Plugin*) handle;
+    if (p->worker == NULL || p->worker->work == NULL)
+        return LV2_WORKER_ERR_UNKNOWN;
+    return p->worker->work(lilv_instance_get_handle(p->instance), respond, p, size, data);
+}
+
+static void deliverResponses(CorvaneLv2Plugin* p)
+{
+    for (uint32_t i = 0; i < p->numResponses; ++i)
+    {
+        if (p->worker != NULL && p->worker->work_response != NULL)
+            p->worker->work_response(lilv_instance_get_handle(p->instance), p->responses[i].size, p->responses[i].data);
+        free(p->responses[i].data);
+    }
+    p->numResponses = 0;
+    if (p->worker != NULL && p->worker->end_run != NULL)
+        p->worker->end_run(lilv_instance_get_handle(p->instance));
+}
+
+static void setOption(LV2_Options_Option* option, LV2_URID key, uint32_t size, LV2_URID type, const void* value)
+{
+    option->context = LV2_OPTIONS_INSTANCE;
+    option->subject = 0;
+    option->key = key;
+    option->size = size;
+    option->type = type;
+    option->value = value;
+}
+
+static int isSupportedFeature(const char* uri)
+{
+    static const char* const supported[] = { LV2_URID__map, LV2_URID__unmap, LV2_OPTIONS__options, LV2_BUF_SIZE__boundedBlockLength,
+                                             LV2_WORKER__schedule };
+    for (size_t i = 0; i < sizeof supported / sizeof supported[0]; ++i)
+        if (strcmp(uri, supported[i]) == 0)
+            return 1;
+    return 0;
+}
+
+static int findMissingFeature(const LilvPlugin* plugin, char* error, size_t errorSize)
+{
+    LilvNodes* required = lilv_plugin_get_required_features(plugin);
+    int missing = 0;
+    LILV_FOREACH (nodes, i, required)
+    {
+        const char* uri = lilv_node_as_uri(lilv_nodes_get(required, i));
+        if (!missing && !isSupportedFeature(uri))
+        {
+            snprintf(error, errorSize, "needs the unsupported feature %s", uri);
+            missing = 1;
+        }
+    }
+    lilv_nodes_free(required);
+    return missing;
+}
+
+static void setUpFeatures(CorvaneLv2Plugin* p, double sampleRate, uint32_t maxBlockSize)
+{
+    p->map.handle = &p->urids;
+    p->map.map = mapUri;
+    p->unmap.handle = &p->urids;
+    p->unmap.unmap = unmapUri;
+
+    p->minBlockLength = 1;
+    p->maxBlockLength = (int32_t) maxBlockSize;
+    p->sequenceSize = atomBufferBytes;
+    p->sampleRate = (float) sampleRate;
+    const LV2_URID intType = mapUri(&p->urids, LV2_ATOM__Int);
+    setOption(&p->options[0], mapUri(&p->urids, LV2_BUF_SIZE__minBlockLength), sizeof(int32_t), intType, &p->minBlockLength);
+    setOption(&p->options[1], mapUri(&p->urids, LV2_BUF_SIZE__maxBlockLength), sizeof(int32_t), intType, &p->maxBlockLength);
+    setOption(&p->options[2], mapUri(&p->urids, LV2_BUF_SIZE__nominalBlockLength), sizeof(int32_t), intType, &p->maxBlockLength);
+    setOption(&p->options[3], mapUri(&p->urids, LV2_BUF_SIZE__sequenceSize), sizeof(int32_t), intType, &p->sequenceSize);
+    setOption(&p->options[4], mapUri(&p->urids, LV2_PARAMETERS__sampleRate), sizeof(float), mapUri(&p->urids, LV2_ATOM__Float),
+              &p->sampleRate);
+    memset(&p->options[5], 0, sizeof p->options[5]);
+
+    p->schedule.handle = p;
+    p->schedule.schedule_work = scheduleWork;
+
+    p->mapFeature = (LV2_Feature) { LV2_URID__map, &p->map };
+    p->unmapFeature = (LV2_Feature) { LV2_URID__unmap, &p->unmap };
+    p->optionsFeature = (LV2_Feature) { LV2_OPTIONS__options, p->options };
+    p->boundedFeature = (LV2_Feature) { LV2_BUF_SIZE__boundedBlockLength, NULL };
+    p->scheduleFeature = (LV2_Feature) { LV2_WORKER__schedule, &p->schedule };
+    p->features[0] = &p->mapFeature;
+    p->features[1] = &p->unmapFeature;
+    p->features[2] = &p->optionsFeature;
+    p->features[3] = &p->boundedFeature;
+    p->features[4] = &p->scheduleFeature;
+    p->features[5] = NULL;
+}
+
+static int connectPorts(CorvaneLv2Plugin* p, char* error, size_t errorSize)
+{
+    LilvWorld* world = p->world;
+    LilvNode* audioClass = lilv_new_uri(world, LV2_CORE__AudioPort);
+    LilvNode* controlClass = lilv_new_uri(world, LV2_CORE__ControlPort);
+    LilvNode* atomClass = lilv_new_uri(world, LV2_ATOM__AtomPort);
+    LilvNode* inputClass = lilv_new_uri(world, LV2_CORE__InputPort);
+    LilvNode* optionalProperty = lilv_new_uri(world, LV2_CORE__connectionOptional);
+
+    p->numPorts = lilv_plugin_get_num_ports(p->plugin);
+    p->controls = (float*) calloc(p->numPorts, sizeof(float));
+    p->atomBuffers = (void**) calloc(p->numPorts, sizeof(void*));
+    p->portIsInput = (int*) calloc(p->numPorts, sizeof(int));
+    float* defaults = (float*) calloc(p->numPorts, sizeof(float));
+    int ok = p->controls != NULL && p->atomBuffers != NULL && p->portIsInput != NULL && defaults != NULL;
+    if (ok)
+        lilv_plugin_get_port_ranges_float(p->plugin, NULL, NULL, defaults);
+
+    for (uint32_t i = 0; ok && i < p->numPorts; ++i)
+    {
+        const LilvPort* port = lilv_plugin_get_port_by_index(p->plugin, i);
+        const int isInput = lilv_port_is_a(p->plugin, port, inputClass);
+        p->portIsInput[i] = isInput;
+        if (lilv_port_is_a(p->plugin, port, controlClass))
+        {
+            p->controls[i] = isnan(defaults[i]) ? 0.0f : defaults[i];
+            lilv_instance_connect_port(p->instance, i, &p->controls[i]);
+        }
+        else if (lilv_port_is_a(p->plugin, port, audioClass))
+        {
+            if (isInput && p->numAudioInputs < 2)
+                p->audioInputs[p->numAudioInputs++] = i;
+            else if (!isInput && p->numAudioOutputs < 2)
+                p->audioOutputs[p->numAudioOutputs++] = i;
+            else
+            {
+                snprintf(error, errorSize, "has more than two audio inputs or outputs");
+                ok = 0;
+            }
+        }
+        else if (lilv_port_is_a(p->plugin, port, atomClass))
+        {
+            p->atomBuffers[i] = calloc(1, atomBufferBytes);
+            ok = p->atomBuffers[i] != NULL;
+            if (ok)
+                lilv_instance_connect_port(p->instance, i, p->atomBuffers[i]);
+        }
+        else if (!lilv_port_has_property(p->plugin, port, optionalProperty))
+        {
+            snprintf(error, errorSize, "has a port of a type this host does not know");
+            ok = 0;
+        }
+    }
+    if (ok && (p->numAudioInputs == 0 || p->numAudioOutputs == 0))
+    {
+        snprintf(error, errorSize, "has no audio input or output");
+        ok = 0;
+    }
+
+    free(defaults);
+    lilv_node_free(audioClass);
+    lilv_node_free(controlClass);
+    lilv_node_free(atomClass);
+    lilv_node_free(inputClass);
+    lilv_node_free(optionalProperty);
+    return ok;
+}
+
+CorvaneLv2Plugin* corvane_lv2_open(const char* uri, double sampleRate, uint32_t maxBlockSize, char* error, size_t errorSize)
+{
+    CorvaneLv2Plugin* p = (CorvaneLv2Plugin*) calloc(1, sizeof(CorvaneLv2Plugin));
+    if (p == NULL)
+    {
+        snprintf(error, errorSize, "out of memory");
+        return NULL;
+    }
+    p->world = lilv_world_new();
+    lilv_world_load_all(p->world);
+
+    LilvNode* uriNode = lilv_new_uri(p->world, uri);
+    p->plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(p->world), uriNode);
+    lilv_node_free(uriNode);
+    if (p->plugin == NULL)
+    {
+        snprintf(error, errorSize, "not installed");
+        corvane_lv2_close(p);
+        return NULL;
+    }
+    if (findMissingFeature(p->plugin, error, errorSize))
+    {
+        corvane_lv2_close(p);
+        return NULL;
+    }
+
+    LilvNode* name = lilv_plugin_get_name(p->plugin);
+    p->name = strdup(name != NULL ? lilv_node_as_string(name) : uri);
+    lilv_node_free(name);
+
+    setUpFeatures(p, sampleRate, maxBlockSize);
+    p->instance = lilv_plugin_instantiate(p->plugin, sampleRate, p->features);
+    if (p->instance == NULL)
+    {
+        snprintf(error, errorSize, "could not be instantiated");
+        corvane_lv2_close(p);
+        return NULL;
+    }
+    p->worker = (const LV2_Worker_Interface*) lilv_instance_get_extension_data(p->instance, LV2_WORKER__interface);
+
+    if (!connectPorts(p, error, errorSize))
+    {
+        corvane_lv2_close(p);
+        return NULL;
+    }
+    lilv_instance_activate(p->instance);
+    return p;
+}
+
+void corvane_lv2_close(CorvaneLv2Plugin* p)
+{
+    if (p == NULL)
+        return;
+    if (p->instance != NULL)
+    {
+        lilv_instance_deactivate(p->instance);
+        lilv_instance_free(p->instance);
+    }
+    for (uint32_t i = 0; i < p->numResponses; ++i)
+        free(p->responses[i].data);
+    for (uint32_t i = 0; p->atomBuffers != NULL && i < p->numPorts; ++i)
+        free(p->atomBuffers[i]);
+    free(p->atomBuffers);
+    free(p->controls);
+    free(p->portIsInput);
+    for (uint32_t i = 0; i < p->urids.count; ++i)
+        free(p->urids.uris[i]);
+    free(p->urids.uris);
+    free(p->name);
+    lilv_world_free(p->world);
+    free(p);
+}
+
+const char* corvane_lv2_name(const CorvaneLv2Plugin* p)
+{
+    return p->name;
+}
+
+int corvane_lv2_set_control(CorvaneLv2Plugin* p, const char* symbol, float value)
+{
+    LilvNode* symbolNode = lilv_new_string(p->world, symbol);
+    const LilvPort* port = lilv_plugin_get_port_by_symbol(p->plugin, symbolNode);
+    lilv_node_free(symbolNode);
+    if (port == NULL)
+        return 0;
+    const uint32_t index = lilv_port_get_index(p->plugin, port);
+    if (p->atomBuffers[index] != NULL || !p->portIsInput[index])
+        return 0;
+    p->controls[index] = value;
+    return 1;
+}
+
+typedef struct
+{
+    LV2_URID key;
+    LV2_URID pathType;
+    const char* path;
+} PathProperty;
+
+static const void* retrievePath(LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags)
+{
+    const PathProperty* property = (const PathProperty*) handle;
+    if (key != property->key)
+        return NULL;
+    *size = strlen(property->path) + 1;
+    *type = property->pathType;
+    *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+    return property->path;
+}
+
+/* Paths in the restored state are absolute already. */
+static char* keepPath(LV2_State_Map_Path_Handle handle, const char* path)
+{
+    (void) handle;
+    return strdup(path);
+}
+
+int corvane_lv2_restore_path(CorvaneLv2Plugin* p, const char* propertyUri, const char* path)
+{
+    const LV2_State_Interface* state = (const LV2_State_Interface*) lilv_instance_get_extension_data(p->instance, LV2_STATE__interface);
+    if (state == NULL || state->restore == NULL)
+        return 0;
+
+    LV2_State_Map_Path mapPath = { NULL, keepPath, keepPath };
+    const LV2_Feature mapPathFeature = { LV2_STATE__mapPath, &mapPath };
+    const LV2_Feature* features[] = { &mapPathFeature, NULL };
+    PathProperty property = { mapUri(&p->urids, propertyUri), mapUri(&p->urids, LV2_ATOM__Path), path };
+    return state->restore(lilv_instance_get_handle(p->instance), retrievePath, &property, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE,
+                          features)
+           == LV2_STATE_SUCCESS;
+}
+
+static void prepareAtomPorts(CorvaneLv2Plugin* p)
+{
+    for (uint32_t i = 0; i < p->numPorts; ++i)
+    {
+        LV2_Atom_Sequence* sequence = (LV2_Atom_Sequence*) p->atomBuffers[i];
+        if (sequence == NULL)
+            continue;
+        if (p->portIsInput[i])
+        {
+            sequence->atom.type = mapUri(&p->urids, LV2_ATOM__Sequence);
+            sequence->atom.size = sizeof(LV2_Atom_Sequence_Body);
+            sequence->body.unit = 0;
+            sequence->body.pad = 0;
+        }
+        else
+        {
+            /* An output tells the plug-in its capacity as an empty chunk of that size. */
+            sequence->atom.type = mapUri(&p->urids, LV2_ATOM__Chunk);
+            sequence->atom.size = atomBufferBytes - sizeof(LV2_Atom);
+        }
+    }
+}
+
+void corvane_lv2_process(CorvaneLv2Plugin* p, const float* const* inputs, float* const* outputs, uint32_t numSamples)
+{
+    for (uint32_t k = 0; k < p->numAudioInputs; ++k)
+        lilv_instance_connect_port(p->instance, p->audioInputs[k], (void*) inputs[k]);
+    for (uint32_t k = 0; k < p->numAudioOutputs; ++k)
+        lilv_instance_connect_port(p->instance, p->audioOutputs[k], outputs[k]);
+    prepareAtomPorts(p);
+
+    lilv_instance_run(p->instance, numSamples);
+    deliverResponses(p);
+
+    if (p->numAudioOutputs == 1)
+        memcpy(outputs[1], outputs[0], numSamples * sizeof(float));
+}
