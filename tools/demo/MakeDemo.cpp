@@ -1,6 +1,7 @@
 // corvane-make-demo: synthesises the dry demo material that tools/render-demo.sh plays
-// through the plug-in: a plucked phrase and a drum hit, stereo, 48 kHz, 16-bit FLAC. The
-// files are committed; this program is how they were made, and remakes them bit for bit.
+// through the plug-in (a plucked phrase and a drum hit) and an impulse for measuring the
+// engines' responses, stereo, 48 kHz, 16-bit FLAC. The files are committed; this program is
+// how they were made, and remakes them bit for bit.
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -102,6 +103,16 @@ juce::AudioBuffer<float> drumHit(juce::Random& random)
     return out;
 }
 
+// A single sample at half scale in both channels, then silence.
+juce::AudioBuffer<float> impulse()
+{
+    juce::AudioBuffer<float> out(2, static_cast<int>(0.01 * sampleRate));
+    out.clear();
+    out.setSample(0, 0, 0.5f);
+    out.setSample(1, 0, 0.5f);
+    return out;
+}
+
 void finish(juce::AudioBuffer<float>& audio)
 {
     audio.applyGain(juce::Decibels::decibelsToGain(peakLevelDb) / audio.getMagnitude(0, audio.getNumSamples()));
@@ -128,7 +139,7 @@ int main(int argc, char* argv[])
 {
     if (argc != 2)
     {
-        std::fputs("Usage: corvane-make-demo FOLDER\nWrites pluck-phrase.flac and drum-hit.flac into FOLDER.\n", stderr);
+        std::fputs("Usage: corvane-make-demo FOLDER\nWrites pluck-phrase.flac, drum-hit.flac and impulse.flac into FOLDER.\n", stderr);
         return 2;
     }
     const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile(argv[1]);
@@ -139,7 +150,9 @@ int main(int argc, char* argv[])
     finish(phrase);
     finish(drums);
 
-    for (const auto& [name, audio] : { std::pair { "pluck-phrase.flac", &phrase }, std::pair { "drum-hit.flac", &drums } })
+    auto click = impulse();
+    for (const auto& [name, audio] : { std::pair { "pluck-phrase.flac", &phrase }, std::pair { "drum-hit.flac", &drums },
+                                       std::pair { "impulse.flac", &click } })
     {
         if (!writeFlac(folder.getChildFile(name), *audio))
         {
