@@ -407,6 +407,7 @@ TEST_P(RenderErrors, FailsWithOneLineAndLeavesTheFolderAlone)
     const auto input = writeInput("in.wav", 2, 48000.0);
     const auto output = file("out.wav");
     ASSERT_TRUE(output.replaceWithText("previous render"));
+    ASSERT_TRUE(file("folder.wav").createDirectory().wasOk());
     ASSERT_TRUE(file("garbage.wav").replaceWithText("this is not audio"));
     ASSERT_TRUE(file("other.corvane-preset").replaceWithText(
         R"(<CorvanePreset product="Corvane Modulation" name="Wobble"><Parameters stateVersion="13"/></CorvanePreset>)"));
@@ -455,7 +456,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase { "zero_block", { "--block", "0", "IN", "OUT" }, 2, "--block needs a whole number" },
         ErrorCase { "unknown_option", { "--louder", "IN", "OUT" }, 2, "unknown option '--louder'" },
         ErrorCase { "output_folder_missing", { "IN", "{dir}/missing/out.wav" }, 1, "does not exist" },
-        ErrorCase { "output_is_a_folder", { "IN", "{dir}" }, 1, "it is a folder" },
+        ErrorCase { "output_is_a_folder", { "IN", "{dir}/folder.wav" }, 1, "it is a folder" },
+        ErrorCase { "output_not_wav", { "IN", "{dir}/out.flac" }, 2, "OUTPUT must be a .wav file" },
         ErrorCase { "output_is_the_input", { "IN", "IN" }, 2, "the input is never overwritten" },
         ErrorCase { "missing_state", { "--state-in", "{dir}/missing.state", "IN", "OUT" }, 1, "cannot read state file" },
         ErrorCase { "not_a_state", { "--state-in", "{dir}/garbage.wav", "IN", "OUT" }, 1, "not a Corvane Reverb state file" }),

@@ -39,12 +39,15 @@ std::unique_ptr<juce::AudioFormatReader> openInput(juce::AudioFormatManager& for
     if (reader->numChannels < 1 || reader->numChannels > 2)
         throw fileError("input " + path(file) + " has " + std::to_string(reader->numChannels) + " channels; mono and stereo are supported");
     if (!(reader->sampleRate >= lowestSampleRate && reader->sampleRate <= highestSampleRate))
-        throw fileError("input " + path(file) + " has an unsupported sample rate of " + std::to_string(reader->sampleRate) + " Hz");
+        throw fileError("input " + path(file) + " has an unsupported sample rate of " + std::to_string(std::llround(reader->sampleRate)) + " Hz");
     return reader;
 }
 
-void checkOutputIsNotInput(const juce::File& input, const juce::File& output)
+void checkOutput(const juce::File& input, const juce::File& output)
 {
+    if (!output.hasFileExtension(".wav"))
+        throw usageError("OUTPUT must be a .wav file: " + path(output));
+
     std::error_code error;
     const bool same = input == output
                       || std::filesystem::equivalent(std::filesystem::u8path(input.getFullPathName().toStdString()),
@@ -140,7 +143,7 @@ int run(const RenderOptions& options)
     if (renders)
     {
         input = openInput(formats, inputFile);
-        checkOutputIsNotInput(inputFile, outputFile);
+        checkOutput(inputFile, outputFile);
         output = std::make_unique<OutputFile>(outputFile, "output");
     }
 
