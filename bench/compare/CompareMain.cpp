@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -201,6 +204,37 @@ std::string cpuModel()
     return "unknown CPU";
 }
 
+// Sends stdout to the null device while it lives: some peers print their configuration
+// there while they load, which would break up the table.
+class QuietStdout
+{
+public:
+    QuietStdout()
+    {
+        std::fflush(stdout);
+        saved = dup(STDOUT_FILENO);
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0)
+        {
+            dup2(null, STDOUT_FILENO);
+            close(null);
+        }
+    }
+
+    ~QuietStdout()
+    {
+        std::fflush(stdout);
+        if (saved >= 0)
+        {
+            dup2(saved, STDOUT_FILENO);
+            close(saved);
+        }
+    }
+
+private:
+    int saved = -1;
+};
+
 //==============================================================================
 class Comparison
 {
@@ -227,6 +261,7 @@ public:
 
     void addPeers(const juce::File& impulseResponse)
     {
+        const QuietStdout quiet;
         for (const int blockSize : blockSizes)
             for (const auto& peer : peers())
             {
