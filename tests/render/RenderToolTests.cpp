@@ -343,19 +343,32 @@ TEST_F(RenderTool, ListShowsEveryParameterAndThePresets)
     EXPECT_TRUE(result.output.contains("Factory presets:"));
 }
 
-TEST_F(RenderTool, FactoryPresetsAreRenderedByName)
+TEST_F(RenderTool, FactoryPresetsAreRenderedByNameAndSettingsApplyOnTop)
 {
     const auto presets = run({ "--list-presets" });
     ASSERT_EQ(presets.exitCode, 0) << presets.output;
-    const auto names = juce::StringArray::fromLines(presets.output.trim());
     if (presets.output.trim().isEmpty())
         GTEST_SKIP() << "the plug-in has no factory presets yet";
+    const auto names = juce::StringArray::fromLines(presets.output.trim());
 
-    const auto input = writeInput("in.wav", 2, 48000.0);
+    const auto input = writeInput("in.wav", 2, 48000.0, FileType::wav, 32);
     for (const auto& name : { names[0], names[names.size() - 1] })
     {
+        SCOPED_TRACE(name.toStdString());
         const auto result = run({ "--preset", name, "--tail", "0.5", input.getFullPathName(), file("preset.wav").getFullPathName() });
-        EXPECT_EQ(result.exitCode, 0) << name << ": " << result.output;
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+
+        // Settings after a preset win over it: dry only, 6 dB down.
+        const auto dry = run({ "--preset", name, "--set", "reverbMix=0", "--set", "outputGain=-6", "--set", "reverbWidth=100",
+                               "--set", "reverbDuck=0", "--float", "--tail", "0", input.getFullPathName(), file("dry.wav").getFullPathName() });
+        ASSERT_EQ(dry.exitCode, 0) << dry.output;
+        const auto in = readAudio(input);
+        const auto out = readAudio(file("dry.wav"));
+        ASSERT_TRUE(in.has_value() && out.has_value());
+        const float gain = std::pow(10.0f, -6.0f / 20.0f);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < in->samples.getNumSamples(); ++i)
+                ASSERT_NEAR(out->samples.getSample(ch, i), gain * in->samples.getSample(ch, i), 1e-6f) << "channel " << ch << " sample " << i;
     }
 }
 
