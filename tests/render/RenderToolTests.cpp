@@ -48,9 +48,8 @@ class RenderTool : public ::testing::Test
 protected:
     void SetUp() override
     {
-        folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getChildFile("corvane-render-tests")
-                     .getNonexistentChildFile("run", {}, false);
+        // A folder of its own, also when CTest runs several tests at once.
+        folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("corvane-render-" + juce::Uuid().toString());
         ASSERT_TRUE(folder.createDirectory().wasOk());
     }
 
