@@ -40,6 +40,22 @@ void reportAudioRate(benchmark::State& state, int framesPerIteration)
         benchmark::Counter(frames / sampleRate, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// Runs `runBlock` (one host block into `buffer`) through the warm-up, then times it.
+template <typename RunBlock>
+void warmUpThenTime(benchmark::State& state, const juce::AudioBuffer<float>& buffer, RunBlock&& runBlock)
+{
+    for (int done = 0; done < static_cast<int>(warmUpSeconds * sampleRate); done += hostBlockSamples)
+        runBlock();
+
+    for (auto _ : state)
+    {
+        runBlock();
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+        benchmark::ClobberMemory();
+    }
+    reportAudioRate(state, hostBlockSamples);
+}
+
 // The processor at the Spring type with the mix at 100 %; `reverbOn` false lets the spring
 // go idle while the dry signal still passes.
 void springProcessor(benchmark::State& state, bool reverbOn)
@@ -58,20 +74,10 @@ void springProcessor(benchmark::State& state, bool reverbOn)
     juce::AudioBuffer<float> noise(2, hostBlockSamples), buffer(2, hostBlockSamples);
     fillNoise(noise, 7);
     juce::MidiBuffer midi;
-    auto runBlock = [&] {
+    warmUpThenTime(state, buffer, [&] {
         buffer.makeCopyOf(noise, true);
         processor.processBlock(buffer, midi);
-    };
-    for (int done = 0; done < static_cast<int>(warmUpSeconds * sampleRate); done += hostBlockSamples)
-        runBlock();
-
-    for (auto _ : state)
-    {
-        runBlock();
-        benchmark::DoNotOptimize(buffer.getReadPointer(0));
-        benchmark::ClobberMemory();
-    }
-    reportAudioRate(state, hostBlockSamples);
+    });
 }
 BENCHMARK_CAPTURE(springProcessor, active, true)->Name("Spring/processor active");
 BENCHMARK_CAPTURE(springProcessor, idle, false)->Name("Spring/processor idle");
@@ -88,24 +94,14 @@ void springEngine(benchmark::State& state, bool active)
     juce::AudioBuffer<float> noise(2, hostBlockSamples), buffer(2, hostBlockSamples);
     fillNoise(noise, 11);
     const dsp::GainRamp inputGain = active ? dsp::GainRamp { 1.0f, 1.0f } : dsp::GainRamp { 0.0f, 0.0f };
-    auto runBlock = [&] {
+    warmUpThenTime(state, buffer, [&] {
         buffer.makeCopyOf(noise, true);
         for (int start = 0; start < hostBlockSamples; start += subBlockSamples)
         {
             float* const channels[2] = { buffer.getWritePointer(0, start), buffer.getWritePointer(1, start) };
             spring.process(channels, 2, subBlockSamples, inputGain, { 0.0f, 0.0f }, { 1.0f, 1.0f });
         }
-    };
-    for (int done = 0; done < static_cast<int>(warmUpSeconds * sampleRate); done += hostBlockSamples)
-        runBlock();
-
-    for (auto _ : state)
-    {
-        runBlock();
-        benchmark::DoNotOptimize(buffer.getReadPointer(0));
-        benchmark::ClobberMemory();
-    }
-    reportAudioRate(state, hostBlockSamples);
+    });
 }
 BENCHMARK_CAPTURE(springEngine, active, true)->Name("Spring/engine active");
 BENCHMARK_CAPTURE(springEngine, idle, false)->Name("Spring/engine idle");
