@@ -4,7 +4,9 @@
 #include "OutputFile.h"
 #include "RenderError.h"
 
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <sstream>
