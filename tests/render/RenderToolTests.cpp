@@ -157,6 +157,12 @@ struct RoundTripCase
     bool floatOutput;
 };
 
+// Test listings name the case instead of dumping its bytes.
+void PrintTo(const RoundTripCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class RenderRoundTrip : public RenderTool, public ::testing::WithParamInterface<RoundTripCase>
 {
 };
@@ -406,6 +412,11 @@ struct ErrorCase
     int exitCode;
     const char* message;
 };
+
+void PrintTo(const ErrorCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class RenderErrors : public RenderTool, public ::testing::WithParamInterface<ErrorCase>
 {
