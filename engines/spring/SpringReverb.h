@@ -73,7 +73,7 @@ private:
     float processPass(float* const* channels, int numChannels, int first, int count, int numSamples,
                       dsp::GainRamp input, dsp::GainRamp dry, dsp::GainRamp wet) noexcept;
 
-    void setDecay(float decaySeconds) noexcept;
+    void setDecay(float seconds) noexcept;
     void setDrip(float drip) noexcept;
     void setTone(float tone) noexcept;
 
