@@ -49,6 +49,13 @@ public:
         const double d = delaySamples >= 1.0 ? (delaySamples <= maxDelay ? delaySamples : maxDelay) : 1.0;
         const int i = static_cast<int>(d);
         const float t = static_cast<float>(d - i);
+        // The four points are contiguous in memory unless they straddle the buffer's start.
+        const int oldest = writeIndex - i - 2;
+        if (oldest >= 0)
+        {
+            const float* p = buffer.data() + oldest;
+            return interpolateCubic(p[3], p[2], p[1], p[0], t);
+        }
         return interpolateCubic(tap(i - 1), tap(i), tap(i + 1), tap(i + 2), t);
     }
 

@@ -49,7 +49,9 @@ struct SegmentLaw
 };
 
 // Smooth random modulation: raised-cosine glides from one random target in [-1, 1) to the
-// next, each over a segment of random length. The owning engine's reset sets the fields.
+// next, each over a segment of random length. The owning engine's reset sets the public
+// fields; the cosine of the phase is then carried from sample to sample by rotation instead
+// of being evaluated each time, and evaluated afresh whenever the phase is set or wraps.
 struct RandomSegmentLfo
 {
     double phase = 0.0;
@@ -60,21 +62,51 @@ struct RandomSegmentLfo
     // One sample at `speed` times the segment rate; returns the new value.
     double advance(double speed, RandomLcg& random, const SegmentLaw& law) noexcept
     {
-        phase += increment * speed;
+        const bool continuous = phase == trackedPhase;
+        const double step = increment * speed;
+        phase += step;
         if (phase >= 1.0)
         {
             phase -= 1.0;
             previous = target;
             target = random.nextSigned();
             increment = law.drawIncrement(random);
+            restartRotation();
         }
-        return value();
+        else if (!continuous)
+        {
+            restartRotation();
+        }
+        else
+        {
+            if (step != rotationStep)
+            {
+                rotationStep = step;
+                stepCos = std::cos(pi * step);
+                stepSin = std::sin(pi * step);
+            }
+            const double c = cosPhase * stepCos - sinPhase * stepSin;
+            sinPhase = sinPhase * stepCos + cosPhase * stepSin;
+            cosPhase = c;
+        }
+        trackedPhase = phase;
+        return previous + (target - previous) * (0.5 - 0.5 * cosPhase);
     }
 
-    double value() const noexcept
+    double value() const noexcept { return previous + (target - previous) * (0.5 - 0.5 * std::cos(pi * phase)); }
+
+private:
+    static constexpr double pi = 3.141592653589793238463;
+
+    void restartRotation() noexcept
     {
-        constexpr double pi = 3.141592653589793238463;
-        return previous + (target - previous) * (0.5 - 0.5 * std::cos(pi * phase));
+        cosPhase = std::cos(pi * phase);
+        sinPhase = std::sin(pi * phase);
     }
+
+    // The phase the rotation state belongs to; anything else means the phase was set.
+    double trackedPhase = -1.0;
+    double cosPhase = 1.0, sinPhase = 0.0;
+    double rotationStep = -1.0, stepCos = 1.0, stepSin = 0.0;
 };
 } // namespace corvane::dsp

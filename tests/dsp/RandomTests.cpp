@@ -117,6 +117,25 @@ INSTANTIATE_TEST_SUITE_P(Laws, RandomSegmentLfoTest,
                                            LfoCase { 0.5, 0.8, 0.5, 96000.0 }),
                          [](const auto& caseInfo) { return "case" + std::to_string(caseInfo.index); });
 
+TEST(RandomSegmentLfo, CarriedCosineStaysOnTheRaisedCosineFormula)
+{
+    // Speeds change between blocks and an engine may set the phase directly; the value must
+    // stay the raised cosine of the exact phase throughout.
+    const SegmentLaw law { 0.4, 0.8, 192000.0 };
+    RandomLcg random(7);
+    RandomSegmentLfo lfo;
+    lfo.increment = law.drawIncrement(random);
+    double worst = 0.0;
+    for (int n = 0; n < 20 * 192000; ++n)
+    {
+        if (n % 100000 == 0)
+            lfo.phase = 0.25;
+        const double speed = (n / 4096) % 3 == 0 ? 0.25 : 4.0;
+        worst = std::max(worst, std::fabs(lfo.advance(speed, random, law) - lfo.value()));
+    }
+    EXPECT_LT(worst, 1e-9);
+}
+
 TEST(RandomSegmentLfo, NewSegmentDrawsItsTargetBeforeItsLength)
 {
     const SegmentLaw law { 0.4, 0.8, 48000.0 };
