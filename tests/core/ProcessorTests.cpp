@@ -1,6 +1,8 @@
 #include "ProcessorHarness.h"
 #include "core/Parameters.h"
 
+#include "common/BusLayoutChecks.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -326,25 +328,7 @@ TEST(Reporting, TailLatencyAndBusesAreWhatHostsExpect)
     EXPECT_EQ(h.processor.getName(), "Corvane Reverb");
     EXPECT_EQ(h.processor.getBypassParameter(), h.processor.getParameterState().getParameter(ids::masterBypass));
 
-    using Set = juce::AudioChannelSet;
-    struct Case
-    {
-        Set in, out;
-        bool supported;
-    };
-    const Case cases[] = {
-        { Set::stereo(), Set::stereo(), true },    { Set::mono(), Set::mono(), true },
-        { Set::mono(), Set::stereo(), false },     { Set::stereo(), Set::mono(), false },
-        { Set::create5point1(), Set::create5point1(), false }, { Set::quadraphonic(), Set::quadraphonic(), false },
-    };
-    for (const auto& c : cases)
-    {
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add(c.in);
-        layout.outputBuses.add(c.out);
-        EXPECT_EQ(h.processor.checkBusesLayoutSupported(layout), c.supported)
-            << c.in.getDescription() << " -> " << c.out.getDescription();
-    }
+    corvane::testing::expectOnlyMatchingMonoOrStereoLayouts(h.processor);
 }
 
 TEST(SiblingSlots, ResolveToTheirFixedFallbacks)

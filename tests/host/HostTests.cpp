@@ -2,6 +2,8 @@
 
 #include "CorvaneBuildPaths.h"
 
+#include "common/BusLayoutChecks.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -163,24 +165,7 @@ TEST_F(HostedPlugin, AcceptsMonoAndStereoOnly)
     EXPECT_EQ(instance->getMainBusNumInputChannels(), 2);
     EXPECT_EQ(instance->getMainBusNumOutputChannels(), 2);
 
-    using Set = juce::AudioChannelSet;
-    struct Case
-    {
-        Set in, out;
-        bool supported;
-    };
-    const Case cases[] = {
-        { Set::stereo(), Set::stereo(), true }, { Set::mono(), Set::mono(), true },
-        { Set::mono(), Set::stereo(), false },  { Set::create5point1(), Set::create5point1(), false },
-    };
-    for (const auto& c : cases)
-    {
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add(c.in);
-        layout.outputBuses.add(c.out);
-        EXPECT_EQ(instance->checkBusesLayoutSupported(layout), c.supported)
-            << c.in.getDescription() << " -> " << c.out.getDescription();
-    }
+    corvane::testing::expectOnlyMatchingMonoOrStereoLayouts(*instance);
 }
 
 TEST_F(HostedPlugin, ReportsNoLatencyATwelveSecondTailAndItsBypassParameter)
