@@ -49,9 +49,12 @@ public:
         const double d = delaySamples >= 1.0 ? (delaySamples <= maxDelay ? delaySamples : maxDelay) : 1.0;
         const int i = static_cast<int>(d);
         const float t = static_cast<float>(d - i);
-        // The four points are contiguous in memory unless they straddle the buffer's start.
-        const int oldest = writeIndex - i - 2;
-        if (oldest >= 0)
+        // The four points are contiguous in memory unless they straddle the buffer's end.
+        // i <= size() - 2, so one wrap brings the oldest point into the buffer.
+        int oldest = writeIndex - i - 2;
+        if (oldest < 0)
+            oldest += size();
+        if (oldest <= size() - 4)
         {
             const float* p = buffer.data() + oldest;
             return interpolateCubic(p[3], p[2], p[1], p[0], t);
