@@ -17,6 +17,12 @@ public:
 
     void reset() noexcept;
 
+    struct Coefficients
+    {
+        double b0, b1, b2, a1, a2;
+    };
+    Coefficients getCoefficients() const noexcept { return { b0, b1, b2, a1, a2 }; }
+
     // channel is 0 or 1.
     double process(double x, int channel) noexcept
     {

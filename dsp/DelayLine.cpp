@@ -9,7 +9,8 @@ constexpr int minimumDelayLineSamples = 4;
 
 void DelayLine::resize(int numSamples)
 {
-    buffer.assign(static_cast<std::size_t>(std::max(numSamples, minimumDelayLineSamples)), 0.0f);
+    length = std::max(numSamples, minimumDelayLineSamples);
+    buffer.assign(static_cast<std::size_t>(length), 0.0f);
     writeIndex = 0;
 }
 

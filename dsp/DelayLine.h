@@ -21,13 +21,13 @@ public:
     void resize(int numSamples);
     void clear() noexcept;
 
-    int size() const noexcept { return static_cast<int>(buffer.size()); }
+    int size() const noexcept { return length; }
     int getWriteIndex() const noexcept { return writeIndex; }
 
     void push(float x) noexcept
     {
         buffer[static_cast<std::size_t>(writeIndex)] = x;
-        if (++writeIndex == size())
+        if (++writeIndex == length)
             writeIndex = 0;
     }
 
@@ -36,16 +36,22 @@ public:
     {
         int index = writeIndex - delaySamples;
         while (index < 0)
-            index += size();
+            index += length;
         return buffer[static_cast<std::size_t>(index)];
     }
 
-    // Catmull-Rom read at a fractional distance: tap(i) at D = i, moving towards tap(i + 1).
-    // Distances are held to 1 .. size() - 2 (a non-finite one reads 1), so every read
-    // stays inside the buffer.
-    float readCubic(double delaySamples) const noexcept
+    // The four neighbours of a fractional distance and the position between them, so that
+    // interpolateCubic(a, b, c, d, t) is the Catmull-Rom read there.
+    struct CubicPoints
     {
-        const double maxDelay = static_cast<double>(size() - 2);
+        float a, b, c, d, t;
+    };
+
+    // Distances are held to 1 .. size() - 2 (a non-finite one reads 1), so every read stays
+    // inside the buffer: tap(i) at D = i, moving towards tap(i + 1).
+    CubicPoints cubicPointsAt(double delaySamples) const noexcept
+    {
+        const double maxDelay = static_cast<double>(length - 2);
         const double d = delaySamples >= 1.0 ? (delaySamples <= maxDelay ? delaySamples : maxDelay) : 1.0;
         const int i = static_cast<int>(d);
         const float t = static_cast<float>(d - i);
@@ -53,17 +59,25 @@ public:
         // i <= size() - 2, so one wrap brings the oldest point into the buffer.
         int oldest = writeIndex - i - 2;
         if (oldest < 0)
-            oldest += size();
-        if (oldest <= size() - 4)
+            oldest += length;
+        if (oldest <= length - 4)
         {
             const float* p = buffer.data() + oldest;
-            return interpolateCubic(p[3], p[2], p[1], p[0], t);
+            return { p[3], p[2], p[1], p[0], t };
         }
-        return interpolateCubic(tap(i - 1), tap(i), tap(i + 1), tap(i + 2), t);
+        return { tap(i - 1), tap(i), tap(i + 1), tap(i + 2), t };
+    }
+
+    // Catmull-Rom read at a fractional distance (see cubicPointsAt).
+    float readCubic(double delaySamples) const noexcept
+    {
+        const auto p = cubicPointsAt(delaySamples);
+        return interpolateCubic(p.a, p.b, p.c, p.d, p.t);
     }
 
 private:
     std::vector<float> buffer = std::vector<float>(8, 0.0f);
+    int length = 8; // buffer.size(), kept at hand for the audio path
     int writeIndex = 0;
 };
 } // namespace corvane::dsp

@@ -3,6 +3,8 @@
 #include "dsp/Dwell.h"
 #include "dsp/Saturation.h"
 
+#include <juce_dsp/juce_dsp.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -11,6 +13,22 @@ namespace corvane
 namespace
 {
 constexpr double pi = 3.141592653589793238463;
+
+using FloatVector = juce::dsp::SIMDRegister<float>;
+using DoubleVector = juce::dsp::SIMDRegister<double>;
+constexpr int floatVectorWidth = static_cast<int>(FloatVector::SIMDNumElements);
+constexpr int doubleVectorWidth = static_cast<int>(DoubleVector::SIMDNumElements);
+static_assert(SpringReverb::numSprings % doubleVectorWidth == 0, "the springs must fill whole vectors");
+static_assert(2 * SpringReverb::numSprings % floatVectorWidth == 0, "the reads must fill whole vectors");
+// Lane arrays are declared alignas(16) for the vectors' aligned loads and stores.
+static_assert(FloatVector::SIMDRegisterSize <= 16 && DoubleVector::SIMDRegisterSize <= 16, "lane arrays need more alignment");
+
+// dsp::interpolateCubic on a vector of reads, operation for operation.
+FloatVector interpolateCubic(FloatVector a, FloatVector b, FloatVector c, FloatVector d, FloatVector t) noexcept
+{
+    const FloatVector half(0.5f), oneAndHalf(1.5f), two(2.0f), twoAndHalf(2.5f);
+    return ((a - twoAndHalf * b + two * c - half * d + (half * (d - a) + oneAndHalf * (b - c)) * t) * t + half * (c - a)) * t + b;
+}
 
 // Spring delays in ms: the left side's springs 0-2, then the right side's 3-5.
 constexpr double springDelaysMs[SpringReverb::numSprings] = { 31.0, 37.3, 43.9, 33.4, 40.1, 46.7 };
@@ -132,17 +150,17 @@ void SpringReverb::prepare(double newSampleRate)
 
     const double stretchedNyquistHz = sampleRate / (2.0 * stretch);
     const double c = 2.0 * sampleRate * dampingSeconds;
+    bandLimit1.design.designLowPass(lowChirpLimitRatio * stretchedNyquistHz, butterworthQ1, sampleRate);
+    bandLimit2.design.designLowPass(lowChirpLimitRatio * stretchedNyquistHz, butterworthQ2, sampleRate);
+    highChirpHighPass.design.designHighPass(stretchedNyquistHz, butterworthQ, sampleRate);
+    damping.design.setCoefficients(1.0 / (1.0 + c), 1.0 / (1.0 + c), 0.0, (1.0 - c) / (1.0 + c), 0.0);
     for (int u = 0; u < numSprings; ++u)
     {
         auto& spring = springs[static_cast<size_t>(u)];
         spring.dispersionOffset = dispersionOffsets[u % springsPerSide];
         lowChirp.setCoefficient(u, laneCoefficient(drip.current, spring.dispersionOffset));
-        spring.bandLimit1.designLowPass(lowChirpLimitRatio * stretchedNyquistHz, butterworthQ1, sampleRate);
-        spring.bandLimit2.designLowPass(lowChirpLimitRatio * stretchedNyquistHz, butterworthQ2, sampleRate);
-        spring.highChirpHighPass.designHighPass(stretchedNyquistHz, butterworthQ, sampleRate);
-        spring.damping.setCoefficients(1.0 / (1.0 + c), 1.0 / (1.0 + c), 0.0, (1.0 - c) / (1.0 + c), 0.0);
-
         spring.baseDelaySamples = springDelaysMs[u] * 0.001 * sampleRate;
+        spring.highChirpDelaySamples = highChirpDelayRatio * spring.baseDelaySamples;
         const int length = lineLength(spring.baseDelaySamples + maxModDepthUnits * modDepthSamples);
         spring.lowChirpLine.resize(length);
         spring.highChirpLine.resize(length);
@@ -189,12 +207,12 @@ void SpringReverb::reset() noexcept
     inputShelf.reset();
     toneLowPass.reset();
 
+    bandLimit1.reset();
+    bandLimit2.reset();
+    damping.reset();
+    highChirpHighPass.reset();
     for (auto& spring : springs)
     {
-        spring.bandLimit1.reset();
-        spring.bandLimit2.reset();
-        spring.damping.reset();
-        spring.highChirpHighPass.reset();
         spring.lowChirpLine.clear();
         spring.highChirpLine.clear();
         spring.tap1 = 0.0f;
@@ -390,7 +408,9 @@ float SpringReverb::processPass(float* const* channels, int numChannels, int fir
         const double pending = k + 1;
         auto& low = lowFrames[k];
         auto& high = highFrames[k];
-        float sum[2] = { 0.0f, 0.0f };
+        // The twelve reads gather their points first and interpolate side by side.
+        constexpr int numReads = 2 * numSprings; // low chirps, then high chirps
+        alignas(16) float pa[numReads], pb[numReads], pc[numReads], pd[numReads], pt[numReads], taps[numReads];
         for (int u = 0; u < numSprings; ++u)
         {
             auto& spring = springs[static_cast<size_t>(u)];
@@ -399,9 +419,25 @@ float SpringReverb::processPass(float* const* channels, int numChannels, int fir
             high.lanes[u] = v[sideIndex] + spring.loopGain2 * spring.tap2;
 
             const double r = spring.modulator.advance(1.0, random, segmentLaw) * swing;
-            spring.tap1 = spring.lowChirpLine.readCubic(spring.baseDelaySamples + r - pending);
-            spring.tap2 = spring.highChirpLine.readCubic(highChirpDelayRatio * spring.baseDelaySamples + 0.5 * r - pending);
-            sum[sideIndex] += spring.tap1 + spring.tap2 * highChirpLevel;
+            const auto p1 = spring.lowChirpLine.cubicPointsAt(spring.baseDelaySamples + r - pending);
+            const auto p2 = spring.highChirpLine.cubicPointsAt(spring.highChirpDelaySamples + 0.5 * r - pending);
+            pa[u] = p1.a, pb[u] = p1.b, pc[u] = p1.c, pd[u] = p1.d, pt[u] = p1.t;
+            pa[numSprings + u] = p2.a, pb[numSprings + u] = p2.b, pc[numSprings + u] = p2.c;
+            pd[numSprings + u] = p2.d, pt[numSprings + u] = p2.t;
+        }
+        for (int j = 0; j < numReads; j += floatVectorWidth)
+            interpolateCubic(FloatVector::fromRawArray(pa + j), FloatVector::fromRawArray(pb + j),
+                             FloatVector::fromRawArray(pc + j), FloatVector::fromRawArray(pd + j),
+                             FloatVector::fromRawArray(pt + j))
+                .copyToRawArray(taps + j);
+
+        float sum[2] = { 0.0f, 0.0f };
+        for (int u = 0; u < numSprings; ++u)
+        {
+            auto& spring = springs[static_cast<size_t>(u)];
+            spring.tap1 = taps[u];
+            spring.tap2 = taps[numSprings + u];
+            sum[u / springsPerSide] += spring.tap1 + spring.tap2 * highChirpLevel;
         }
         for (int lane = numSprings; lane < LaneFrame::numLanes; ++lane)
             low.lanes[lane] = high.lanes[lane] = 0.0f;
@@ -421,18 +457,51 @@ float SpringReverb::processPass(float* const* channels, int numChannels, int fir
     lowChirp.process(lowFrames, count);
     highChirp.process(highFrames, count);
 
+    // The loop filters, rounded to float between the Butterworth sections and into the lines.
     for (int k = 0; k < count; ++k)
     {
+        alignas(16) float limited1[numSprings], limited2[numSprings], damped[numSprings], highPassed[numSprings];
+        bandLimit1.process(lowFrames[k].lanes, limited1);
+        bandLimit2.process(limited1, limited2);
+        damping.process(limited2, damped);
+        highChirpHighPass.process(highFrames[k].lanes, highPassed);
+
         for (int u = 0; u < numSprings; ++u)
         {
             auto& spring = springs[static_cast<size_t>(u)];
-            const auto limited1 = static_cast<float>(spring.bandLimit1.process(lowFrames[k].lanes[u], 0));
-            const auto limited2 = static_cast<float>(spring.bandLimit2.process(limited1, 0));
-            spring.lowChirpLine.push(static_cast<float>(spring.damping.process(limited2, 0)));
-            spring.highChirpLine.push(static_cast<float>(spring.highChirpHighPass.process(highFrames[k].lanes[u], 0)));
+            spring.lowChirpLine.push(damped[u]);
+            spring.highChirpLine.push(highPassed[u]);
         }
     }
 
     return peak;
 }
+
+void SpringReverb::SpringSections::reset() noexcept
+{
+    std::fill(std::begin(s1), std::end(s1), 0.0);
+    std::fill(std::begin(s2), std::end(s2), 0.0);
+}
+
+// The transposed direct form II of dsp::Biquad, spring by spring: float in, double inside,
+// rounded to float out.
+void SpringReverb::SpringSections::process(const float* in, float* out) noexcept
+{
+    const auto c = design.getCoefficients();
+    const DoubleVector b0(c.b0), b1(c.b1), b2(c.b2), a1(c.a1), a2(c.a2);
+    for (int u = 0; u < numSprings; u += doubleVectorWidth)
+    {
+        alignas(16) double lanes[doubleVectorWidth];
+        for (int j = 0; j < doubleVectorWidth; ++j)
+            lanes[j] = in[u + j];
+        const auto x = DoubleVector::fromRawArray(lanes);
+        const auto y = b0 * x + DoubleVector::fromRawArray(s1 + u);
+        (b1 * x - a1 * y + DoubleVector::fromRawArray(s2 + u)).copyToRawArray(s1 + u);
+        (b2 * x - a2 * y).copyToRawArray(s2 + u);
+        y.copyToRawArray(lanes);
+        for (int j = 0; j < doubleVectorWidth; ++j)
+            out[u + j] = static_cast<float>(lanes[j]);
+    }
+}
+
 } // namespace corvane

@@ -56,16 +56,27 @@ private:
 
     struct SpringLine
     {
-        double baseDelaySamples = 0.0; // L
+        double baseDelaySamples = 0.0;      // L
+        double highChirpDelaySamples = 0.0; // 0.55 L
         float dispersionOffset = 0.0f;
-        dsp::Biquad bandLimit1, bandLimit2; // low-chirp 4th-order Butterworth
-        dsp::Biquad damping;                // first-order bilinear low-pass (b2 = a2 = 0)
-        dsp::Biquad highChirpHighPass;
         dsp::DelayLine lowChirpLine, highChirpLine;
         double loopDelay1 = 0.0, loopDelay2 = 0.0; // round trips at 1 kHz and 6 kHz, samples
         float loopGain1 = 0.0f, loopGain2 = 0.0f;
         float tap1 = 0.0f, tap2 = 0.0f; // last values read from the two lines
         dsp::RandomSegmentLfo modulator;
+    };
+
+    // One loop filter of every spring: all springs share the design and keep a state each,
+    // laid out so that the six run side by side.
+    struct SpringSections
+    {
+        dsp::Biquad design;
+        alignas(16) double s1[numSprings] {};
+        alignas(16) double s2[numSprings] {};
+
+        void reset() noexcept;
+        // One sample of every spring.
+        void process(const float* in, float* out) noexcept;
     };
 
     void processQuiet(float* const* channels, int numChannels, int numSamples, dsp::GainRamp dry) noexcept;
@@ -104,6 +115,9 @@ private:
 
     DispersionCascade lowChirp, highChirp;
     std::array<SpringLine, numSprings> springs;
+    SpringSections bandLimit1, bandLimit2; // low-chirp 4th-order Butterworth
+    SpringSections damping;                // first-order bilinear low-pass (b2 = a2 = 0)
+    SpringSections highChirpHighPass;
 
     // Output stage: shared coefficients, one state channel per output channel.
     dsp::Biquad presence, toneLowPass;
