@@ -457,20 +457,18 @@ float SpringReverb::processPass(float* const* channels, int numChannels, int fir
     lowChirp.process(lowFrames, count);
     highChirp.process(highFrames, count);
 
-    // The loop filters, rounded to float between the Butterworth sections and into the lines.
+    // The loop filters, each over the whole pass, rounded to float between the sections.
+    bandLimit1.process(lowFrames, count);
+    bandLimit2.process(lowFrames, count);
+    damping.process(lowFrames, count);
+    highChirpHighPass.process(highFrames, count);
     for (int k = 0; k < count; ++k)
     {
-        alignas(16) float limited1[numSprings], limited2[numSprings], damped[numSprings], highPassed[numSprings];
-        bandLimit1.process(lowFrames[k].lanes, limited1);
-        bandLimit2.process(limited1, limited2);
-        damping.process(limited2, damped);
-        highChirpHighPass.process(highFrames[k].lanes, highPassed);
-
         for (int u = 0; u < numSprings; ++u)
         {
             auto& spring = springs[static_cast<size_t>(u)];
-            spring.lowChirpLine.push(damped[u]);
-            spring.highChirpLine.push(highPassed[u]);
+            spring.lowChirpLine.push(lowFrames[k].lanes[u]);
+            spring.highChirpLine.push(highFrames[k].lanes[u]);
         }
     }
 
@@ -483,24 +481,32 @@ void SpringReverb::SpringSections::reset() noexcept
     std::fill(std::begin(s2), std::end(s2), 0.0);
 }
 
-// The transposed direct form II of dsp::Biquad, spring by spring: float in, double inside,
-// rounded to float out.
-void SpringReverb::SpringSections::process(const float* in, float* out) noexcept
+// The transposed direct form II of dsp::Biquad, two springs at once. The states stay in
+// registers over the frames.
+void SpringReverb::SpringSections::process(LaneFrame* frames, int numFrames) noexcept
 {
     const auto c = design.getCoefficients();
     const DoubleVector b0(c.b0), b1(c.b1), b2(c.b2), a1(c.a1), a2(c.a2);
     for (int u = 0; u < numSprings; u += doubleVectorWidth)
     {
-        alignas(16) double lanes[doubleVectorWidth];
-        for (int j = 0; j < doubleVectorWidth; ++j)
-            lanes[j] = in[u + j];
-        const auto x = DoubleVector::fromRawArray(lanes);
-        const auto y = b0 * x + DoubleVector::fromRawArray(s1 + u);
-        (b1 * x - a1 * y + DoubleVector::fromRawArray(s2 + u)).copyToRawArray(s1 + u);
-        (b2 * x - a2 * y).copyToRawArray(s2 + u);
-        y.copyToRawArray(lanes);
-        for (int j = 0; j < doubleVectorWidth; ++j)
-            out[u + j] = static_cast<float>(lanes[j]);
+        auto state1 = DoubleVector::fromRawArray(s1 + u);
+        auto state2 = DoubleVector::fromRawArray(s2 + u);
+        for (int k = 0; k < numFrames; ++k)
+        {
+            float* lanes = frames[k].lanes + u;
+            alignas(16) double wide[doubleVectorWidth];
+            for (int j = 0; j < doubleVectorWidth; ++j)
+                wide[j] = lanes[j];
+            const auto x = DoubleVector::fromRawArray(wide);
+            const auto y = b0 * x + state1;
+            state1 = b1 * x - a1 * y + state2;
+            state2 = b2 * x - a2 * y;
+            y.copyToRawArray(wide);
+            for (int j = 0; j < doubleVectorWidth; ++j)
+                lanes[j] = static_cast<float>(wide[j]);
+        }
+        state1.copyToRawArray(s1 + u);
+        state2.copyToRawArray(s2 + u);
     }
 }
 

@@ -75,8 +75,8 @@ private:
         alignas(16) double s2[numSprings] {};
 
         void reset() noexcept;
-        // One sample of every spring.
-        void process(const float* in, float* out) noexcept;
+        // Consecutive frames in place: each spring's lane through its state, rounded to float.
+        void process(LaneFrame* frames, int numFrames) noexcept;
     };
 
     void processQuiet(float* const* channels, int numChannels, int numSamples, dsp::GainRamp dry) noexcept;
