@@ -358,21 +358,17 @@ void SpringReverb::glideSlowSettings(int numSamples) noexcept
         setTone(tone.current);
 }
 
-// One pass of up to framesPerPass samples in three phases: (1) per sample, the input paths,
-// the follower, the lane inputs, the modulated reads and the output; (2) both cascades over
-// all frames at once; (3) per sample, the loop filters and the writes into the lines.
+// One pass of up to framesPerPass samples. Per sample, the input paths, the follower and the
+// modulated reads gather their points; the reads of the whole pass interpolate together;
+// per sample, the lane inputs take the taps of the sample before and the output is made;
+// then both cascades and the loop filters run over the pass and write into the lines.
 float SpringReverb::processPass(float* const* channels, int numChannels, int first, int count, int numSamples,
                                 dsp::GainRamp input, dsp::GainRamp dry, dsp::GainRamp wet) noexcept
 {
-    float peak = 0.0f;
-
     for (int k = 0; k < count; ++k)
     {
         const int i = first + k;
         const float inputGain = input.at(i, numSamples);
-        const float dryGain = dry.at(i, numSamples);
-        const float wetGain = wet.at(i, numSamples);
-        const float makeup = makeupGain.getNextValue();
         const float drive = driveGain.getNextValue();
         const bool preDelayActive = preDelaySamples.isSmoothing() || preDelaySamples.getTargetValue() > 0.0;
         const double preDelayRead = preDelayActive ? std::max(minPreDelaySamples, preDelaySamples.getNextValue()) : 0.0;
@@ -381,7 +377,9 @@ float SpringReverb::processPass(float* const* channels, int numChannels, int fir
         const float right = numChannels > 1 ? channels[1][i] : left;
         const float mid = 0.5f * (left + right);
         const float side = 0.25f * (left - right);
-        float v[2] = { mid + side, mid - side };
+        float* v = sideInputs[k];
+        v[0] = mid + side;
+        v[1] = mid - side;
 
         for (int path = 0; path < 2; ++path)
         {
@@ -401,47 +399,58 @@ float SpringReverb::processPass(float* const* channels, int numChannels, int fir
         envelope += (level - envelope) * (level > envelope ? envelopeAttack : envelopeRelease);
         const float excitement = std::min(2.0f * envelope, 1.0f);
         const double swing = (2.0f * excitement + 1.0f) * modDepthSamples;
-        const float highChirpLevel = (1.0f + excitement) * dripHalf;
+        highChirpLevels[k] = (1.0f + excitement) * dripHalf;
 
-        // The lines get this pass's samples only in phase 3: a read now, `pending` writes
-        // early, reaches `pending` samples less far back.
+        // The lines get this pass's samples only after the cascades: a read now, `pending`
+        // writes early, reaches `pending` samples less far back.
         const double pending = k + 1;
+        auto& points = readPoints[k];
+        for (int u = 0; u < numSprings; ++u)
+        {
+            auto& spring = springs[static_cast<size_t>(u)];
+            const double r = spring.modulator.advance(1.0, random, segmentLaw) * swing;
+            const auto p1 = spring.lowChirpLine.cubicPointsAt(spring.baseDelaySamples + r - pending);
+            const auto p2 = spring.highChirpLine.cubicPointsAt(spring.highChirpDelaySamples + 0.5 * r - pending);
+            const int j = numSprings + u;
+            points.a[u] = p1.a, points.b[u] = p1.b, points.c[u] = p1.c, points.d[u] = p1.d, points.t[u] = p1.t;
+            points.a[j] = p2.a, points.b[j] = p2.b, points.c[j] = p2.c, points.d[j] = p2.d, points.t[j] = p2.t;
+        }
+    }
+
+    for (int k = 0; k < count; ++k)
+    {
+        const auto& points = readPoints[k];
+        for (int j = 0; j < numReads; j += floatVectorWidth)
+            interpolateCubic(FloatVector::fromRawArray(points.a + j), FloatVector::fromRawArray(points.b + j),
+                             FloatVector::fromRawArray(points.c + j), FloatVector::fromRawArray(points.d + j),
+                             FloatVector::fromRawArray(points.t + j))
+                .copyToRawArray(taps[k] + j);
+    }
+
+    float peak = 0.0f;
+    for (int k = 0; k < count; ++k)
+    {
+        const int i = first + k;
+        const float* v = sideInputs[k];
         auto& low = lowFrames[k];
         auto& high = highFrames[k];
-        // The twelve reads gather their points first and interpolate side by side.
-        constexpr int numReads = 2 * numSprings; // low chirps, then high chirps
-        alignas(16) float pa[numReads], pb[numReads], pc[numReads], pd[numReads], pt[numReads], taps[numReads];
+        float sum[2] = { 0.0f, 0.0f };
         for (int u = 0; u < numSprings; ++u)
         {
             auto& spring = springs[static_cast<size_t>(u)];
             const int sideIndex = u / springsPerSide;
             low.lanes[u] = v[sideIndex] + spring.loopGain1 * spring.tap1;
             high.lanes[u] = v[sideIndex] + spring.loopGain2 * spring.tap2;
-
-            const double r = spring.modulator.advance(1.0, random, segmentLaw) * swing;
-            const auto p1 = spring.lowChirpLine.cubicPointsAt(spring.baseDelaySamples + r - pending);
-            const auto p2 = spring.highChirpLine.cubicPointsAt(spring.highChirpDelaySamples + 0.5 * r - pending);
-            pa[u] = p1.a, pb[u] = p1.b, pc[u] = p1.c, pd[u] = p1.d, pt[u] = p1.t;
-            pa[numSprings + u] = p2.a, pb[numSprings + u] = p2.b, pc[numSprings + u] = p2.c;
-            pd[numSprings + u] = p2.d, pt[numSprings + u] = p2.t;
-        }
-        for (int j = 0; j < numReads; j += floatVectorWidth)
-            interpolateCubic(FloatVector::fromRawArray(pa + j), FloatVector::fromRawArray(pb + j),
-                             FloatVector::fromRawArray(pc + j), FloatVector::fromRawArray(pd + j),
-                             FloatVector::fromRawArray(pt + j))
-                .copyToRawArray(taps + j);
-
-        float sum[2] = { 0.0f, 0.0f };
-        for (int u = 0; u < numSprings; ++u)
-        {
-            auto& spring = springs[static_cast<size_t>(u)];
-            spring.tap1 = taps[u];
-            spring.tap2 = taps[numSprings + u];
-            sum[u / springsPerSide] += spring.tap1 + spring.tap2 * highChirpLevel;
+            spring.tap1 = taps[k][u];
+            spring.tap2 = taps[k][numSprings + u];
+            sum[sideIndex] += spring.tap1 + spring.tap2 * highChirpLevels[k];
         }
         for (int lane = numSprings; lane < LaneFrame::numLanes; ++lane)
             low.lanes[lane] = high.lanes[lane] = 0.0f;
 
+        const float dryGain = dry.at(i, numSamples);
+        const float wetGain = wet.at(i, numSamples);
+        const float makeup = makeupGain.getNextValue();
         for (int ch = 0; ch < numChannels; ++ch)
         {
             float x = sum[ch] * outputLevel;

@@ -122,8 +122,24 @@ private:
     // Output stage: shared coefficients, one state channel per output channel.
     dsp::Biquad presence, toneLowPass;
 
+    // Each sample reads both lines of every spring: the low chirps, then the high chirps.
+    static constexpr int numReads = 2 * numSprings;
+    // The points of one sample's reads, gathered before they are interpolated side by side.
+    struct ReadPoints
+    {
+        alignas(16) float a[numReads];
+        alignas(16) float b[numReads];
+        alignas(16) float c[numReads];
+        alignas(16) float d[numReads];
+        alignas(16) float t[numReads];
+    };
+
     // Scratch for one pass, sized here so that process never allocates.
     LaneFrame lowFrames[maxFramesPerPass];
     LaneFrame highFrames[maxFramesPerPass];
+    ReadPoints readPoints[maxFramesPerPass];
+    alignas(16) float taps[maxFramesPerPass][numReads];
+    float sideInputs[maxFramesPerPass][2]; // paths A and B after the drive and the pre-delay
+    float highChirpLevels[maxFramesPerPass];
 };
 } // namespace corvane
