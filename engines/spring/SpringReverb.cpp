@@ -490,32 +490,40 @@ void SpringReverb::SpringSections::reset() noexcept
     std::fill(std::begin(s2), std::end(s2), 0.0);
 }
 
-// The transposed direct form II of dsp::Biquad, two springs at once. The states stay in
-// registers over the frames.
+// The transposed direct form II of dsp::Biquad, two springs per vector. The states stay in
+// registers over the frames, and the vectors of a frame are independent chains that overlap.
 void SpringReverb::SpringSections::process(LaneFrame* frames, int numFrames) noexcept
 {
+    constexpr int numVectors = numSprings / doubleVectorWidth;
     const auto c = design.getCoefficients();
     const DoubleVector b0(c.b0), b1(c.b1), b2(c.b2), a1(c.a1), a2(c.a2);
-    for (int u = 0; u < numSprings; u += doubleVectorWidth)
+    DoubleVector state1[numVectors], state2[numVectors];
+    for (int v = 0; v < numVectors; ++v)
     {
-        auto state1 = DoubleVector::fromRawArray(s1 + u);
-        auto state2 = DoubleVector::fromRawArray(s2 + u);
-        for (int k = 0; k < numFrames; ++k)
+        state1[v] = DoubleVector::fromRawArray(s1 + v * doubleVectorWidth);
+        state2[v] = DoubleVector::fromRawArray(s2 + v * doubleVectorWidth);
+    }
+    for (int k = 0; k < numFrames; ++k)
+    {
+        for (int v = 0; v < numVectors; ++v)
         {
-            float* lanes = frames[k].lanes + u;
+            float* lanes = frames[k].lanes + v * doubleVectorWidth;
             alignas(16) double wide[doubleVectorWidth];
             for (int j = 0; j < doubleVectorWidth; ++j)
                 wide[j] = lanes[j];
             const auto x = DoubleVector::fromRawArray(wide);
-            const auto y = b0 * x + state1;
-            state1 = b1 * x - a1 * y + state2;
-            state2 = b2 * x - a2 * y;
+            const auto y = b0 * x + state1[v];
+            state1[v] = b1 * x - a1 * y + state2[v];
+            state2[v] = b2 * x - a2 * y;
             y.copyToRawArray(wide);
             for (int j = 0; j < doubleVectorWidth; ++j)
                 lanes[j] = static_cast<float>(wide[j]);
         }
-        state1.copyToRawArray(s1 + u);
-        state2.copyToRawArray(s2 + u);
+    }
+    for (int v = 0; v < numVectors; ++v)
+    {
+        state1[v].copyToRawArray(s1 + v * doubleVectorWidth);
+        state2[v].copyToRawArray(s2 + v * doubleVectorWidth);
     }
 }
 
