@@ -492,6 +492,8 @@ void SpringReverb::SpringSections::reset() noexcept
 
 // The transposed direct form II of dsp::Biquad, two springs per vector. The states stay in
 // registers over the frames, and the vectors of a frame are independent chains that overlap.
+// Each output is rounded by storing it into the float lanes: g++ 12 at -O2 and above drops
+// a double -> float -> double round trip made on a vector's lanes without the store.
 void SpringReverb::SpringSections::process(LaneFrame* frames, int numFrames) noexcept
 {
     constexpr int numVectors = numSprings / doubleVectorWidth;
