@@ -51,7 +51,7 @@ public:
     const dsp::DelayLine& getPreDelayLine(int path) const noexcept { return preDelayLines[static_cast<size_t>(path)]; }
 
 private:
-    // Frames handled per pass of the three-phase loop in process; see framesPerPass.
+    // Frames handled per pass of processPass; see framesPerPass.
     static constexpr int maxFramesPerPass = 32;
 
     struct SpringLine
