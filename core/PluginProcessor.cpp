@@ -4,6 +4,7 @@
 #include "core/Parameters.h"
 #include "core/ProductInfo.h"
 #include "core/VersionedState.h"
+#include "dsp/EngineContract.h"
 #include "presets/FactoryPresets.h"
 
 #include <cmath>
@@ -12,8 +13,9 @@ namespace corvane
 {
 namespace
 {
-constexpr float duckAttackSeconds = 0.008f;
-constexpr float duckReleaseSeconds = 0.35f;
+// The ducking detector follows the input's peak with these attack and release times.
+constexpr double duckAttackSeconds = 0.008;
+constexpr double duckReleaseSeconds = 0.35;
 // At full ducking the wet signal is at 0.125 (about -18 dB).
 constexpr float duckMaximumCut = 0.875f;
 // Ducking reaches its maximum this many dB above the threshold.
@@ -21,11 +23,6 @@ constexpr float duckRangeDb = 20.0f;
 // Thresholds at or above this count as "ducking off".
 constexpr float duckOffThresholdDb = -0.01f;
 constexpr float duckEnvelopeQuiet = 1.0e-6f;
-
-bool isFinite(float x) noexcept
-{
-    return std::isfinite(x);
-}
 } // namespace
 
 EngineGains computeEngineGains(const SubBlockRampValues& r) noexcept
@@ -171,6 +168,8 @@ void CorvaneEffectsAudioProcessor::prepareToPlay(double newSampleRate, int)
     springReverb.prepare(sampleRate);
 
     setRampLengths();
+    duckAttack = static_cast<float>(std::exp(-1.0 / (sampleRate * duckAttackSeconds)));
+    duckRelease = static_cast<float>(std::exp(-1.0 / (sampleRate * duckReleaseSeconds)));
     duckEnvelope = 0.0f;
     updateEngineSettings(readHostTiming(), true);
 
@@ -203,8 +202,6 @@ void CorvaneEffectsAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer
 
     updateEngineSettings(readHostTiming(), false);
 
-    const float attack = static_cast<float>(std::exp(-1.0 / (sampleRate * duckAttackSeconds)));
-    const float release = static_cast<float>(std::exp(-1.0 / (sampleRate * duckReleaseSeconds)));
 
     float* const channelData[2] = { buffer.getWritePointer(0), channels > 1 ? buffer.getWritePointer(1) : nullptr };
     bool resetRequested = false;
@@ -220,8 +217,7 @@ void CorvaneEffectsAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer
             for (int i = 0; i < n; ++i)
             {
                 raw[ch][i] = block[ch][i];
-                if (!isFinite(block[ch][i]))
-                    block[ch][i] = 0.0f;
+                block[ch][i] = dsp::finiteOrZero(block[ch][i]);
             }
 
         SubBlockRampValues ramps;
@@ -268,7 +264,7 @@ void CorvaneEffectsAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer
             {
                 const float k = static_cast<float>(i + 1);
                 const float peak = std::max(std::abs(engineInput[0][i]), std::abs(engineInput[1][i]));
-                const float c = peak > duckEnvelope ? attack : release;
+                const float c = peak > duckEnvelope ? duckAttack : duckRelease;
                 duckEnvelope = (1.0f - c) * peak + c * duckEnvelope;
 
                 duck = 0.0f;
@@ -299,13 +295,13 @@ void CorvaneEffectsAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer
             for (int ch = 0; ch < channels; ++ch)
             {
                 float x = block[ch][i];
-                if (!isFinite(x))
+                if (!std::isfinite(x))
                 {
                     x = 0.0f;
                     resetRequested = true;
                 }
                 const float y = raw[ch][i] + active * (outputGain * x - raw[ch][i]);
-                block[ch][i] = isFinite(y) ? y : 0.0f;
+                block[ch][i] = dsp::finiteOrZero(y);
             }
         }
 

@@ -170,6 +170,7 @@ private:
 
     float duckThresholdDb = 0.0f;
     float duckEnvelope = 0.0f;
+    float duckAttack = 0.0f, duckRelease = 0.0f; // peak-follower coefficients, set in prepareToPlay
 
     BlockTrace lastBlockTrace;
 
