@@ -95,6 +95,30 @@ TEST(MixLaw, ZeroIsDryOnlyHalfIsBothAtUnityFullIsWetOnly)
         }
 }
 
+// Renders a burst into the spring at mix 100 %, applies `change` while the tail rings, then
+// feeds silence and returns the output from 50 ms after the change.
+std::vector<std::vector<float>> tailAfter(const char* id, float value)
+{
+    ProcessorHarness h;
+    h.set(ids::reverbType, 0.0f);
+    h.set(ids::reverbMix, 100.0f);
+    h.prepare(rate);
+    h.run(decorrelatedBurst(4800), 256);
+    h.set(id, value); // no message loop runs here, so the linked bypass stays off
+    const auto out = h.run(std::vector<std::vector<float>>(2, std::vector<float>(24000, 0.0f)), 256);
+    return { std::vector<float>(out[0].begin() + 2400, out[0].end()),
+             std::vector<float>(out[1].begin() + 2400, out[1].end()) };
+}
+
+TEST(Switching, ReverbOffLetsTheTailRingOutWhileATypeChangeCutsIt)
+{
+    EXPECT_GT(peakOf(tailAfter(ids::reverbOn, 0.0f)[0]), 1e-3f);
+    // Plate gets no input after the change, so only what is left of the spring could sound.
+    const auto cut = tailAfter(ids::reverbType, 1.0f);
+    EXPECT_EQ(peakOf(cut[0]), 0.0f);
+    EXPECT_EQ(peakOf(cut[1]), 0.0f);
+}
+
 TEST(Ducking, LoudInputPullsTheWetSignalDownByEighteenDecibels)
 {
     // A steady -6 dBFS tone is 34 dB above a -40 dB threshold: full ducking.
