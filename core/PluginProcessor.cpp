@@ -359,11 +359,8 @@ int CorvaneEffectsAudioProcessor::getCurrentProgram()
     return 0;
 }
 
-void CorvaneEffectsAudioProcessor::setCurrentProgram(int index)
-{
-    if (index == getCurrentProgram())
-        return;
-}
+// Programs are the factory presets; with none compiled in there is nothing to load.
+void CorvaneEffectsAudioProcessor::setCurrentProgram(int) {}
 
 const juce::String CorvaneEffectsAudioProcessor::getProgramName(int index)
 {
