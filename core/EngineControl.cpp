@@ -33,7 +33,22 @@ void CorvaneEffectsAudioProcessor::updateEngineSettings(const HostTiming&, bool 
                                interpolateGeometric(reverbDecayTimes, value(slots.reverbDecay)),
                                value(slots.reverbTone) / 10.0f, value(slots.reverbDrip) / 10.0f, snap);
 
-    springReverb.setCutoffs(value(slots.springLowCut), value(slots.reverbHighCut), snap);
+    const float dwell = value(slots.reverbDwell) / 10.0f;
+    const float tone = value(slots.reverbTone) / 10.0f;
+    const double preDelaySeconds = value(slots.platePreDelay) / 1000.0;
+    plateReverb.setParameters(dwell, interpolateGeometric(reverbDecayTimes, value(slots.reverbDecay)), tone,
+                              preDelaySeconds, snap);
+    hallReverb.setParameters(dwell, interpolateGeometric(hallDecayTimes, value(slots.hallDecay)), tone,
+                             preDelaySeconds, snap);
+
+    const float highCutHz = value(slots.reverbHighCut);
+    springReverb.setCutoffs(value(slots.springLowCut), highCutHz, snap);
+    plateReverb.setCutoffs(value(slots.plateLowCut), highCutHz, snap);
+    hallReverb.setCutoffs(value(slots.hallLowCut), highCutHz, snap);
+
+    roomReverb.setParameters(dwell, interpolateGeometric(roomDecayTimes, value(slots.roomDecay)), tone,
+                             preDelaySeconds, value(slots.roomSize) / 10.0f, snap);
+    roomReverb.setCutoffs(value(slots.roomLowCut), highCutHz, snap);
 
     // Type weights: the spring's weight is what the other three leave over.
     const float type = std::nearbyint(value(slots.reverbType));
@@ -43,6 +58,13 @@ void CorvaneEffectsAudioProcessor::updateEngineSettings(const HostTiming&, bool 
 
     setTarget(reverbOnRamp, value(slots.reverbOn) >= 0.5f ? 1.0f : 0.0f);
     setTarget(mixRamp, value(slots.reverbMix) / 100.0f);
+
+    const float depthFactor = 1.0f + 3.0f * juce::jlimit(0.0f, 1.0f, value(slots.reverbMod) / 100.0f);
+    const float speedFactor = juce::jlimit(0.25f, 4.0f, std::pow(4.0f, (value(slots.reverbModSpeed) - 50.0f) / 50.0f));
+    plateReverb.setModulation(depthFactor, speedFactor);
+    hallReverb.setModulation(depthFactor, speedFactor);
+    plateReverb.setDensity(value(slots.reverbDensity));
+    hallReverb.setDensity(value(slots.reverbDensity));
 
     springReverb.setPreDelay(value(slots.springPreDelay) / 1000.0, snap);
 

@@ -166,6 +166,9 @@ void CorvaneEffectsAudioProcessor::prepareToPlay(double newSampleRate, int)
     sampleRate = newSampleRate;
 
     springReverb.prepare(sampleRate);
+    plateReverb.prepare(sampleRate);
+    hallReverb.prepare(sampleRate);
+    roomReverb.prepare(sampleRate);
 
     setRampLengths();
     duckAttack = static_cast<float>(std::exp(-1.0 / (sampleRate * duckAttackSeconds)));
@@ -184,6 +187,18 @@ void CorvaneEffectsAudioProcessor::prepareToPlay(double newSampleRate, int)
 void CorvaneEffectsAudioProcessor::resetEngines() noexcept
 {
     springReverb.reset();
+    plateReverb.reset();
+    hallReverb.reset();
+    roomReverb.reset();
+}
+
+void CorvaneEffectsAudioProcessor::runEngines(const float* const* input, float* const* io, int channels, int n,
+                                              const EngineGains& gains, dsp::GainRamp dry) noexcept
+{
+    springReverb.process(io, channels, n, gains.springInput, dry, gains.springWet);
+    plateReverb.process(input, io, channels, n, gains.plateInput, gains.plateWet);
+    hallReverb.process(input, io, channels, n, gains.hallInput, gains.hallWet);
+    roomReverb.process(input, io, channels, n, gains.roomInput, gains.roomWet);
 }
 
 //==============================================================================
@@ -201,7 +216,6 @@ void CorvaneEffectsAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer
         return;
 
     updateEngineSettings(readHostTiming(), false);
-
 
     float* const channelData[2] = { buffer.getWritePointer(0), channels > 1 ? buffer.getWritePointer(1) : nullptr };
     bool resetRequested = false;
@@ -234,6 +248,7 @@ void CorvaneEffectsAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer
         float engineInput[2][subBlockSize] = {};
         for (int ch = 0; ch < channels; ++ch)
             std::copy(block[ch], block[ch] + n, engineInput[ch]);
+        const float* const input[2] = { engineInput[0], engineInput[1] };
 
         float width0 = 0.0f, width1 = 0.0f;
         advance(widthRamp, width0, width1);
@@ -247,7 +262,7 @@ void CorvaneEffectsAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer
 
         if (!widePath)
         {
-            springReverb.process(block, channels, n, gains.springInput, gains.dry, gains.springWet);
+            runEngines(input, block, channels, n, gains, gains.dry);
         }
         else
         {
@@ -256,7 +271,7 @@ void CorvaneEffectsAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer
                 std::copy(block[ch], block[ch] + n, wetSum[ch]);
             float* const wet[2] = { wetSum[0], wetSum[1] };
 
-            springReverb.process(wet, channels, n, gains.springInput, { 0.0f, 0.0f }, gains.springWet);
+            runEngines(input, wet, channels, n, gains, { 0.0f, 0.0f });
 
             const bool duckingOn = duckThresholdDb < duckOffThresholdDb;
             float duck = 0.0f;

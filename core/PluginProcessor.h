@@ -1,6 +1,9 @@
 #pragma once
 
 #include "dsp/GainRamp.h"
+#include "engines/hall/HallReverb.h"
+#include "engines/plate/PlateReverb.h"
+#include "engines/room/RoomReverb.h"
 #include "engines/spring/SpringReverb.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -110,6 +113,10 @@ private:
     HostTiming readHostTiming() const;
     void updateEngineSettings(const HostTiming& timing, bool snap) noexcept;
     void resetEngines() noexcept;
+    // One sub-block of all four engines: the spring in place on `io` with the dry gain, then
+    // plate, hall and room from the scrubbed input copy, adding into `io`.
+    void runEngines(const float* const* input, float* const* io, int channels, int numSamples,
+                    const EngineGains& gains, dsp::GainRamp dry) noexcept;
     void setRampLengths() noexcept;
 
     float value(const std::atomic<float>* slot) const noexcept { return slot->load(std::memory_order_relaxed); }
@@ -158,6 +165,9 @@ private:
 
     // The reverb engines. Audio thread only (prepared from prepareToPlay).
     SpringReverb springReverb;
+    PlateReverb plateReverb;
+    HallReverb hallReverb;
+    RoomReverb roomReverb;
 
     // Audio-thread state, sized and reset in prepareToPlay.
     double sampleRate = 48000.0;
