@@ -2,6 +2,8 @@
 
 #include "dsp/DelayLine.h"
 
+#include <algorithm>
+
 namespace corvane::dsp
 {
 // Schroeder allpass (z^-L - g) / (1 - g z^-L): reads `length` samples back before writing,
@@ -17,6 +19,8 @@ public:
 
     int getLength() const noexcept { return length; }
     float getCoefficient() const noexcept { return coefficient; }
+    // The buffer, for output taps inside the allpass (tap(1) is the value just written).
+    const DelayLine& getLine() const noexcept { return line; }
 
     float process(float x) noexcept
     {
@@ -25,6 +29,31 @@ public:
         line.push(x + coefficient * y);
         return y;
     }
+
+    // Runs x[0 .. n) in place, exactly as n calls of process would. Reads within one pass
+    // reach only samples written before it, so a pass of up to `length` samples runs as plain
+    // array arithmetic.
+    void processBlock(float* x, int numSamples) noexcept
+    {
+        while (numSamples > 0)
+        {
+            const int count = std::min(numSamples, std::min(length, maxBlockSamples));
+            float delayed[maxBlockSamples];
+            line.readBlock(length, delayed, count);
+            for (int i = 0; i < count; ++i)
+            {
+                const float y = delayed[i] - coefficient * x[i];
+                delayed[i] = x[i] + coefficient * y;
+                x[i] = y;
+            }
+            line.pushBlock(delayed, count);
+            x += count;
+            numSamples -= count;
+        }
+    }
+
+    // The longest pass processBlock runs at once.
+    static constexpr int maxBlockSamples = 64;
 
 private:
     DelayLine line;

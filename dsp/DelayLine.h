@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -38,6 +39,38 @@ public:
         while (index < 0)
             index += length;
         return buffer[static_cast<std::size_t>(index)];
+    }
+
+    // Pushes x[0 .. n), as n calls of push would.
+    void pushBlock(const float* x, int numSamples) noexcept
+    {
+        while (numSamples > 0)
+        {
+            const int count = std::min(numSamples, length - writeIndex);
+            std::copy(x, x + count, buffer.data() + writeIndex);
+            writeIndex += count;
+            if (writeIndex == length)
+                writeIndex = 0;
+            x += count;
+            numSamples -= count;
+        }
+    }
+
+    // Copies n consecutive samples, oldest first, starting `distance` back: out[i] is
+    // tap(distance - i). 0 <= distance - n + 1 and distance <= size().
+    void readBlock(int distance, float* out, int numSamples) const noexcept
+    {
+        int index = writeIndex - distance;
+        if (index < 0)
+            index += length;
+        while (numSamples > 0)
+        {
+            const int count = std::min(numSamples, length - index);
+            std::copy(buffer.data() + index, buffer.data() + index + count, out);
+            index = 0;
+            out += count;
+            numSamples -= count;
+        }
     }
 
     // The four neighbours of a fractional distance and the position between them, so that

@@ -168,5 +168,74 @@ INSTANTIATE_TEST_SUITE_P(LengthsAndCoefficients, AllpassResponse,
                                            AllpassCase { 142, -0.6f, "length142_gMinus060" },
                                            AllpassCase { 331, 0.85f, "length331_g085" }),
                          [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+
+//==============================================================================
+TEST(DelayLine, BlockWritesAndReadsMatchSampleBySampleOnesAcrossTheWrap)
+{
+    DelayLine blocks, samples;
+    blocks.resize(11);
+    samples.resize(11);
+    float next = 1.0f;
+    for (int count : { 3, 7, 1, 11, 5, 9 })
+    {
+        std::vector<float> x(static_cast<size_t>(count));
+        for (auto& v : x)
+            v = next++;
+        blocks.pushBlock(x.data(), count);
+        for (float v : x)
+            samples.push(v);
+        ASSERT_EQ(blocks.getWriteIndex(), samples.getWriteIndex());
+
+        // Every span that the line holds: out[i] = tap(distance - i).
+        for (int distance = 0; distance <= blocks.size(); ++distance)
+            for (int n = 1; n <= distance + 1 && n <= blocks.size(); ++n)
+            {
+                std::vector<float> out(static_cast<size_t>(n));
+                blocks.readBlock(distance, out.data(), n);
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ(out[static_cast<size_t>(i)], samples.tap(distance - i)) << distance << ", " << n << ", " << i;
+            }
+    }
+}
+
+struct AllpassBlockCase
+{
+    int length;
+    int blockSize;
+};
+
+class AllpassBlock : public ::testing::TestWithParam<AllpassBlockCase>
+{
+};
+
+TEST_P(AllpassBlock, RunsBitForBitAsSampleBySampleCalls)
+{
+    const auto [length, blockSize] = GetParam();
+    Allpass blocks, samples;
+    for (auto* allpass : { &blocks, &samples })
+    {
+        allpass->setLength(length);
+        allpass->setCoefficient(0.62f);
+    }
+    RandomLcg random(5);
+    std::vector<float> x(1000);
+    for (auto& v : x)
+        v = static_cast<float>(random.nextSigned());
+    auto y = x;
+    for (size_t start = 0; start < y.size(); start += static_cast<size_t>(blockSize))
+        blocks.processBlock(y.data() + start, std::min(blockSize, static_cast<int>(y.size() - start)));
+    for (size_t i = 0; i < x.size(); ++i)
+        ASSERT_EQ(y[i], samples.process(x[i])) << "sample " << i;
+}
+
+// Blocks shorter and longer than the delay, and longer than one internal pass.
+INSTANTIATE_TEST_SUITE_P(LengthsAndBlocks, AllpassBlock,
+                         ::testing::Values(AllpassBlockCase { 1, 32 }, AllpassBlockCase { 7, 32 },
+                                           AllpassBlockCase { 67, 32 }, AllpassBlockCase { 67, 200 },
+                                           AllpassBlockCase { 142, 1 }, AllpassBlockCase { 142, 13 }),
+                         [](const auto& caseInfo) {
+                             return "length" + std::to_string(caseInfo.param.length) + "_block"
+                                    + std::to_string(caseInfo.param.blockSize);
+                         });
 } // namespace
 } // namespace corvane::dsp
