@@ -1,29 +1,439 @@
 #include "engines/plate/PlateReverb.h"
 
+#include "dsp/Dwell.h"
+#include "dsp/OnePole.h"
+#include "dsp/Saturation.h"
+
+#include <algorithm>
+#include <cmath>
+
 namespace corvane
 {
-void PlateReverb::prepare(double newSampleRate) noexcept
+namespace
+{
+// Input diffusers per channel, in order, with the density multiplier of each coefficient.
+constexpr int inputDiffuserLengths[6] = { 142, 107, 379, 277, 557, 801 };
+constexpr float inputDiffusionScales[6] = { 0.75f, 0.75f, 0.625f, 0.625f, 0.6f, 0.6f };
+// Input coefficients stay below this whatever the density.
+constexpr float maxInputDiffusion = 0.85f;
+
+// Tank elements, side 0 then side 1.
+constexpr int earlyLengths[2] = { 211, 331 };
+constexpr float earlyDiffusion = 0.6f;
+constexpr int modulatedLengths[2] = { 672, 908 };
+// The modulated allpass runs with the opposite sign: y = s + 0.7 x, write x - 0.7 y.
+constexpr float modulatedDiffusion = -0.7f;
+constexpr int delay1Lengths[2] = { 4453, 4217 };
+constexpr int tankDiffuserLengths[2][3] = { { 67, 113, 173 }, { 79, 131, 191 } };
+constexpr float tankDiffusionScale = 0.55f;
+constexpr float maxTankDiffusion = 0.7f;
+constexpr int allpass2Lengths[2] = { 1800, 2656 };
+constexpr float allpass2Diffusion = 0.5f;
+constexpr int delay2Lengths[2] = { 3720, 3163 };
+
+// Output taps at the reference rate: line (see tankLine), distance, sign. Each output takes
+// most of its taps from the opposite tank half.
+struct ReferenceTap
+{
+    int line;
+    int distance;
+    float sign;
+};
+constexpr ReferenceTap referenceTaps[2][PlateReverb::numTapsPerOutput] = {
+    { { 3, 266, 1.0f }, { 3, 2974, 1.0f }, { 4, 1913, -1.0f }, { 5, 1996, 1.0f }, { 0, 1990, -1.0f }, { 1, 187, -1.0f }, { 2, 1066, -1.0f } },
+    { { 0, 353, 1.0f }, { 0, 3627, 1.0f }, { 1, 1228, -1.0f }, { 2, 2673, 1.0f }, { 3, 2111, -1.0f }, { 4, 335, -1.0f }, { 5, 121, -1.0f } },
+};
+
+// Decay: a high component passes highGain twice per tank half, whose mean length is the
+// half-loop time (10998 and 11345 samples at the reference rate). These are 1.5 and 3 times
+// that time: 20 log10 of the gain per half is -60 dB * halfLoop / T.
+constexpr double halfLoopTimes1_5 = 0.5630607170457982;
+constexpr double halfLoopTimes3 = 1.1261214340915964;
+// The highs ring out in this fraction of the set decay, the lows below the split this much
+// longer than the highs.
+constexpr double highDecayRatio = 0.91;
+constexpr double lowDecayRatio = 1.35;
+
+constexpr double inputLowPassHz = 14000.0;
+constexpr double dampingHz = 5500.0;
+constexpr double splitHz = 400.0;
+
+// One unit of modulation excursion (0.45 ms); the depth factor takes it up to four units.
+constexpr double excursionSeconds = 0.00045;
+constexpr double maxDepthFactor = 4.0;
+constexpr double minSpeedFactor = 0.25;
+constexpr double maxSpeedFactor = 4.0;
+// Modulation segments last 0.3 .. 0.8 s (divided by the speed factor); the first segments
+// after a reset last 0.5 s and 0.7 s.
+constexpr double segmentBaseSeconds = 0.3;
+constexpr double segmentSpanSeconds = 0.5;
+constexpr double firstSegmentSeconds[2] = { 0.5, 0.7 };
+
+// Dwell drives the input from -12 to +18 dB into the saturator.
+constexpr float driveSpanDb = 30.0f;
+constexpr float driveOffsetDb = 12.0f;
+constexpr float driveBias = 0.08f;
+
+constexpr float earlyWeight = 0.5f;
+constexpr float outputLevel = 0.164f;
+// Level into the output soft clip.
+constexpr float softClipDrive = 2.06f;
+// Tone 0 .. 1 moves the output low-pass from 3500 Hz to 16000 Hz, held below 0.45 fs.
+constexpr double toneLowestHz = 3500.0;
+constexpr double toneSpanRatio = 4.571428571428571;
+constexpr double toneHighestRatio = 0.45;
+constexpr double butterworthQ = 0.7071068;
+
+constexpr double maxPreDelaySeconds = 0.2;
+// Spare samples on the pre-delay line beyond its longest read.
+constexpr int preDelayGuardSamples = 4;
+// Drive, make-up and pre-delay glide over 50 ms.
+constexpr double smoothingSeconds = 0.05;
+
+// Density 0 .. 7 .. 10 maps to a factor 0.25 .. 1 .. 1.12 on every diffusion coefficient.
+constexpr float defaultDensity = 7.0f;
+constexpr float minDensityFactor = 0.25f;
+constexpr float maxDensityKnob = 10.0f;
+
+// Every delay buffer holds its length plus this, and at least minimumLineSamples.
+constexpr int lineHeadroomSamples = 2;
+constexpr int minimumLineSamples = 4;
+// The modulated buffer's extra room for the cubic read's neighbours.
+constexpr int modulatedHeadroomSamples = 4;
+
+constexpr float minDecaySeconds = 0.2f;
+constexpr float maxDecaySeconds = 20.0f;
+constexpr float defaultDecaySeconds = 2.0f;
+constexpr float defaultTone = 0.5f;
+constexpr std::uint64_t randomSeed = 39550;
+constexpr double defaultSampleRate = 48000.0;
+
+int delayLineSize(int lengthSamples)
+{
+    return std::max(minimumLineSamples, lengthSamples + lineHeadroomSamples);
+}
+
+float densityFactorFor(float density) noexcept
+{
+    if (!(density >= 0.0f))
+        return minDensityFactor;
+    const float x = std::min(density, maxDensityKnob);
+    if (x <= defaultDensity)
+        return minDensityFactor + (1.0f - minDensityFactor) * x / defaultDensity;
+    return 1.0f + 0.12f * (x - defaultDensity) / (maxDensityKnob - defaultDensity);
+}
+} // namespace
+
+PlateReverb::PlateReverb() : random(randomSeed)
+{
+    decaySeconds.setImmediately(defaultDecaySeconds);
+    tone.setImmediately(defaultTone);
+    driveGain.setCurrentAndTargetValue(1.0f);
+    makeupGain.setCurrentAndTargetValue(1.0f);
+    prepare(defaultSampleRate);
+}
+
+int PlateReverb::scaledLength(int referenceSamples, double rate) noexcept
+{
+    return std::max(1, static_cast<int>(std::nearbyint(referenceSamples * rate / referenceRate)));
+}
+
+void PlateReverb::prepare(double newSampleRate)
 {
     sampleRate = newSampleRate;
+    const int preDelaySize = std::max(minimumLineSamples, static_cast<int>(std::ceil(maxPreDelaySeconds * sampleRate)) + preDelayGuardSamples);
+    for (auto& path : inputs)
+    {
+        path.preDelay.resize(preDelaySize);
+        for (size_t s = 0; s < path.diffusers.size(); ++s)
+        {
+            path.diffusers[s].setLength(scaledLength(inputDiffuserLengths[s], sampleRate));
+            path.diffusers[s].setCoefficient(inputDiffusionScales[s]);
+        }
+    }
+
+    excursionSamples = excursionSeconds * sampleRate;
+    const int excursionRoom = static_cast<int>(std::ceil(maxDepthFactor * excursionSamples));
+    for (size_t k = 0; k < sides.size(); ++k)
+    {
+        auto& side = sides[k];
+        side.early.setLength(scaledLength(earlyLengths[k], sampleRate));
+        side.early.setCoefficient(earlyDiffusion);
+        side.modulatedLength = scaledLength(modulatedLengths[k], sampleRate);
+        side.modulated.resize(std::max(minimumLineSamples, side.modulatedLength + modulatedHeadroomSamples + excursionRoom));
+        side.delay1Length = scaledLength(delay1Lengths[k], sampleRate);
+        side.delay1.resize(delayLineSize(side.delay1Length));
+        for (size_t s = 0; s < side.diffusers.size(); ++s)
+            side.diffusers[s].setLength(scaledLength(tankDiffuserLengths[k][s], sampleRate));
+        side.allpass2.setLength(scaledLength(allpass2Lengths[k], sampleRate));
+        side.allpass2.setCoefficient(allpass2Diffusion);
+        side.delay2Length = scaledLength(delay2Lengths[k], sampleRate);
+        side.delay2.resize(delayLineSize(side.delay2Length));
+    }
+
+    for (size_t o = 0; o < taps.size(); ++o)
+        for (size_t t = 0; t < taps[o].size(); ++t)
+        {
+            const auto& reference = referenceTaps[o][t];
+            taps[o][t] = { reference.line, scaledLength(reference.distance, sampleRate), reference.sign };
+        }
+
+    inputLowPassCoefficient = dsp::onePoleCoefficient(inputLowPassHz, sampleRate);
+    dampingCoefficient = dsp::onePoleCoefficient(dampingHz, sampleRate);
+    splitCoefficient = dsp::onePoleCoefficient(splitHz, sampleRate);
+
     cutFilters.prepare(sampleRate);
+
+    densityFactor = -1.0f;
+    setDensity(defaultDensity);
+
+    driveGain.reset(sampleRate, smoothingSeconds);
+    driveGain.setCurrentAndTargetValue(driveGain.getTargetValue());
+    makeupGain.reset(sampleRate, smoothingSeconds);
+    makeupGain.setCurrentAndTargetValue(makeupGain.getTargetValue());
+    preDelaySamples.reset(sampleRate, smoothingSeconds);
+    preDelaySamples.setCurrentAndTargetValue(preDelaySeconds * sampleRate);
+
+    segmentLaw = { segmentBaseSeconds, segmentSpanSeconds, sampleRate };
+    idleTracker.prepare(sampleRate);
+
     reset();
+    setTone(tone.current);
+    setDecay(decaySeconds.current);
 }
 
 void PlateReverb::reset() noexcept
 {
+    for (auto& path : inputs)
+    {
+        path.preDelay.clear();
+        path.lowPassState = 0.0f;
+        for (auto& diffuser : path.diffusers)
+            diffuser.clear();
+    }
+    for (size_t k = 0; k < sides.size(); ++k)
+    {
+        auto& side = sides[k];
+        side.early.clear();
+        side.modulated.clear();
+        side.delay1.clear();
+        for (auto& diffuser : side.diffusers)
+            diffuser.clear();
+        side.allpass2.clear();
+        side.delay2.clear();
+        side.tankOut = 0.0f;
+        side.dampingState = 0.0f;
+        side.splitState = 0.0f;
+        side.modulator.previous = 0.0;
+        side.modulator.target = 0.0;
+        side.modulator.phase = 0.0;
+        side.modulator.increment = 1.0 / (firstSegmentSeconds[k] * sampleRate);
+    }
+    toneLowPass.reset();
     cutFilters.reset();
+    idleTracker.markIdle();
 }
 
-void PlateReverb::setParameters(float, float, float, double, bool) noexcept {}
+void PlateReverb::setParameters(float dwell, float decay, float newTone, double preDelay, bool immediate) noexcept
+{
+    const float d = std::clamp(dwell, 0.0f, 1.0f);
+    const float driveTarget = dsp::decibelsToGain(driveSpanDb * d - driveOffsetDb);
+    const float makeupTarget = dsp::decibelsToGain(dsp::dwellMakeupDb(dwell, driveSpanDb));
 
-void PlateReverb::setModulation(float, float) noexcept {}
+    decaySeconds.target = std::clamp(decay, minDecaySeconds, maxDecaySeconds);
+    tone.target = std::clamp(newTone, 0.0f, 1.0f);
+    preDelaySeconds = std::clamp(preDelay, 0.0, maxPreDelaySeconds);
 
-void PlateReverb::setDensity(float) noexcept {}
+    if (immediate)
+    {
+        driveGain.setCurrentAndTargetValue(driveTarget);
+        makeupGain.setCurrentAndTargetValue(makeupTarget);
+        preDelaySamples.setCurrentAndTargetValue(preDelaySeconds * sampleRate);
+        decaySeconds.snap();
+        tone.snap();
+        setDecay(decaySeconds.current);
+        setTone(tone.current);
+    }
+    else
+    {
+        driveGain.setTargetValue(driveTarget);
+        makeupGain.setTargetValue(makeupTarget);
+        preDelaySamples.setTargetValue(preDelaySeconds * sampleRate);
+    }
+}
+
+void PlateReverb::setModulation(float newDepthFactor, float newSpeedFactor) noexcept
+{
+    // The modulated buffers are sized for the deepest setting.
+    depthFactor = std::clamp(static_cast<double>(newDepthFactor), 1.0, maxDepthFactor);
+    speedFactor = std::clamp(static_cast<double>(newSpeedFactor), minSpeedFactor, maxSpeedFactor);
+}
+
+void PlateReverb::setDensity(float density) noexcept
+{
+    const float factor = densityFactorFor(density);
+    if (factor == densityFactor)
+        return;
+    densityFactor = factor;
+    applyDensity();
+}
+
+void PlateReverb::applyDensity() noexcept
+{
+    for (auto& path : inputs)
+        for (size_t s = 0; s < path.diffusers.size(); ++s)
+            path.diffusers[s].setCoefficient(std::min(inputDiffusionScales[s] * densityFactor, maxInputDiffusion));
+    for (auto& side : sides)
+        for (auto& diffuser : side.diffusers)
+            diffuser.setCoefficient(std::min(tankDiffusionScale * densityFactor, maxTankDiffusion));
+}
 
 void PlateReverb::setCutoffs(float lowCutHz, float highCutHz, bool immediate) noexcept
 {
     cutFilters.setCutoffs(lowCutHz, highCutHz, immediate);
 }
 
-void PlateReverb::process(const float* const*, float* const*, int, int, dsp::GainRamp, dsp::GainRamp) noexcept {}
+void PlateReverb::setDecay(float decay) noexcept
+{
+    highGain = static_cast<float>(std::pow(10.0, -halfLoopTimes1_5 / (highDecayRatio * decay)));
+    lowGainRatio = static_cast<float>(std::pow(10.0, -halfLoopTimes3 / (highDecayRatio * lowDecayRatio * decay)) / highGain);
+}
+
+void PlateReverb::setTone(float newTone) noexcept
+{
+    const double cutoffHz = std::min(toneHighestRatio * sampleRate, toneLowestHz * std::pow(toneSpanRatio, static_cast<double>(newTone)));
+    toneLowPass.designLowPass(cutoffHz, butterworthQ, sampleRate);
+}
+
+int PlateReverb::getTankDelayLength(int side, int delay) const noexcept
+{
+    const auto& s = sides[static_cast<size_t>(side)];
+    return delay == 1 ? s.delay1Length : s.delay2Length;
+}
+
+double PlateReverb::getLongestModulatedRead(int side) const noexcept
+{
+    return sides[static_cast<size_t>(side)].modulatedLength + maxDepthFactor * excursionSamples;
+}
+
+const dsp::DelayLine& PlateReverb::tankLine(int line) const noexcept
+{
+    const auto& side = sides[static_cast<size_t>(line / 3)];
+    switch (line % 3)
+    {
+        case 0: return side.delay1;
+        case 1: return side.allpass2.getLine();
+        default: return side.delay2;
+    }
+}
+
+void PlateReverb::process(const float* const* input, float* const* output, int numChannels, int numSamples,
+                          dsp::GainRamp inputGain, dsp::GainRamp wetGain) noexcept
+{
+    if (numChannels <= 0 || numSamples <= 0)
+        return;
+    const int channelsUsed = std::min(numChannels, 2);
+
+    cutFilters.advance(numSamples, false);
+
+    if (idleTracker.canSkip(inputGain))
+    {
+        processQuiet(numSamples);
+        return;
+    }
+
+    glideSlowSettings(numSamples);
+
+    float peak = 0.0f;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float makeup = makeupGain.getNextValue();
+        const float drive = driveGain.getNextValue();
+        // A read at distance D returns the sample written D - 1 samples ago, so the set
+        // pre-delay P reads at P + 1: 0 returns the sample just written.
+        const double preDelayRead = preDelaySamples.getNextValue() + 1.0;
+        const float gIn = inputGain.at(i, numSamples);
+
+        float diffused[2];
+        for (int c = 0; c < 2; ++c)
+        {
+            auto& path = inputs[static_cast<size_t>(c)];
+            const float x = input[c < channelsUsed ? c : 0][i];
+            path.preDelay.push(dsp::biasedTanh(drive * x, driveBias) * gIn);
+            const int whole = static_cast<int>(preDelayRead);
+            const float a = path.preDelay.tap(whole);
+            const float b = path.preDelay.tap(whole + 1);
+            const float u = a + (b - a) * static_cast<float>(preDelayRead - whole);
+            path.lowPassState += (u - path.lowPassState) * inputLowPassCoefficient;
+            float v = path.lowPassState;
+            for (auto& diffuser : path.diffusers)
+                v = diffuser.process(v);
+            diffused[c] = v;
+        }
+
+        float early[2];
+        for (int k = 0; k < 2; ++k)
+            early[k] = sides[static_cast<size_t>(k)].early.process(diffused[k]);
+
+        for (int k = 0; k < 2; ++k)
+        {
+            auto& side = sides[static_cast<size_t>(k)];
+            const double mod = side.modulator.advance(speedFactor, random, segmentLaw);
+            const float x = diffused[k] + highGain * sides[static_cast<size_t>(1 - k)].tankOut;
+
+            const float s = side.modulated.readCubic(mod * excursionSamples * depthFactor + side.modulatedLength);
+            const float y = s - modulatedDiffusion * x;
+            side.modulated.push(x + modulatedDiffusion * y);
+
+            side.delay1.push(y);
+            const float delayed = side.delay1.tap(side.delay1Length);
+            side.dampingState += (delayed - side.dampingState) * dampingCoefficient;
+            side.splitState += (side.dampingState - side.splitState) * splitCoefficient;
+            float z = (side.dampingState - side.splitState) * highGain + side.splitState * lowGainRatio;
+
+            for (auto& diffuser : side.diffusers)
+                z = diffuser.process(z);
+            z = side.allpass2.process(z);
+            side.delay2.push(z);
+            side.tankOut = side.delay2.tap(side.delay2Length);
+        }
+
+        const float gWet = wetGain.at(i, numSamples);
+        for (int o = 0; o < channelsUsed; ++o)
+        {
+            float acc = earlyWeight * early[o];
+            for (const auto& tap : taps[static_cast<size_t>(o)])
+                acc += tap.sign * tankLine(tap.line).tap(tap.distance);
+            acc *= outputLevel;
+            acc = cutFilters.process(acc, o);
+            acc = static_cast<float>(toneLowPass.process(acc, o));
+            const float y = dsp::softClip(dsp::finiteOrZero(acc) * softClipDrive);
+            output[o][i] += y * gWet * makeup;
+            peak = std::max(peak, std::abs(y));
+        }
+    }
+
+    if (idleTracker.endBlock(inputGain, peak, numSamples))
+        reset();
+}
+
+void PlateReverb::processQuiet(int numSamples) noexcept
+{
+    driveGain.skip(numSamples);
+    makeupGain.skip(numSamples);
+    preDelaySamples.skip(numSamples);
+    if (decaySeconds.snap())
+        setDecay(decaySeconds.current);
+    if (tone.snap())
+        setTone(tone.current);
+}
+
+void PlateReverb::glideSlowSettings(int numSamples) noexcept
+{
+    const double fraction = dsp::glideFraction(numSamples, sampleRate);
+    if (decaySeconds.glide(fraction))
+        setDecay(decaySeconds.current);
+    if (tone.glide(fraction))
+        setTone(tone.current);
+}
 } // namespace corvane
