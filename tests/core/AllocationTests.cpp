@@ -81,6 +81,8 @@ TEST_P(ProcessBlockAllocations, NoneForAnyBlockSizeOrParameterChange)
         { ids::reverbType, 0.0f },     { ids::masterBypass, 1.0f },  { ids::masterBypass, 0.0f },
         { ids::reverbDrip, 10.0f },    { ids::springLowCut, 400.0f }, { ids::reverbHighCut, 2000.0f },
         { ids::reverbDuck, 0.0f },     { ids::reverbWidth, 100.0f }, { ids::outputGain, 6.0f },
+        { ids::reverbType, 1.0f },     { ids::platePreDelay, 150.0f }, { ids::reverbMod, 100.0f },
+        { ids::reverbModSpeed, 100.0f }, { ids::reverbDensity, 0.0f }, { ids::plateLowCut, 600.0f },
     };
 
     long allocations = 0;
