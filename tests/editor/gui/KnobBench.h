@@ -1,0 +1,291 @@
+#pragma once
+
+// A window with a stand-in faceplate and real faceplate knobs attached to this build's
+// parameters, plus the means to drive it: pointer, wheel and key events sent through the
+// window's peer as the platform would send them, snapshots, and pumping the event queue.
+
+#include "core/Parameters.h"
+#include "editor/FaceplateKnob.h"
+
+#include <BinaryData.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+namespace juce
+{
+// JUCE's own single step of the platform event loop (juce_linux_Messaging.cpp).
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace corvane::testing
+{
+inline const FaceplateLayout& shippedLayout()
+{
+    static const auto layout = FaceplateLayout::parse(juce::String::fromUTF8(BinaryData::layout_json, BinaryData::layout_jsonSize));
+    return layout;
+}
+
+inline const KnobSpec& knobSpecFor(const juce::String& param)
+{
+    for (const auto& spec : shippedLayout().knobs)
+        if (spec.param == param)
+            return spec;
+    throw std::runtime_error(("no knob for " + param).toStdString());
+}
+
+// Just enough of a processor to own this build's parameters.
+class ParameterHost : public juce::AudioProcessor
+{
+public:
+    ParameterHost() : state(*this, nullptr, "Parameters", createParameterLayout()) {}
+
+    const juce::String getName() const override { return "test"; }
+    void prepareToPlay(double, int) override {}
+    void releaseResources() override {}
+    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram(int) override {}
+    const juce::String getProgramName(int) override { return {}; }
+    void changeProgramName(int, const juce::String&) override {}
+    void getStateInformation(juce::MemoryBlock&) override {}
+    void setStateInformation(const void*, int) override {}
+
+    juce::AudioProcessorValueTreeState state;
+};
+
+// Counts begin and end of change gestures and value changes of one parameter.
+struct GestureCounter : juce::AudioProcessorParameter::Listener
+{
+    explicit GestureCounter(juce::AudioProcessorParameter& p) : parameter(p) { parameter.addListener(this); }
+    ~GestureCounter() override { parameter.removeListener(this); }
+    void parameterValueChanged(int, float) override { ++changes; }
+    void parameterGestureChanged(int, bool starting) override
+    {
+        (starting ? begins : ends) += 1;
+        open += starting ? 1 : -1;
+        maxOpen = std::max(maxOpen, open);
+    }
+
+    juce::AudioProcessorParameter& parameter;
+    int begins = 0, ends = 0, changes = 0, open = 0, maxOpen = 0;
+};
+
+// Stand-in faceplate: a dark panel with every primary printed value as a white box.
+class StandInFaceplate : public juce::Component
+{
+public:
+    static constexpr juce::uint32 panel = 0xff30302c, print = 0xffffffff;
+
+    void paint(juce::Graphics& g) override
+    {
+        g.fillAll(juce::Colour(panel));
+        g.setColour(juce::Colour(print));
+        for (const auto& spec : shippedLayout().knobs)
+            for (const auto& label : spec.labels)
+                g.fillRect(label.expanded(label.isEmpty() ? 2.0f : 0.0f));
+    }
+};
+
+// Test artwork, in faceplate pixels at the layout's asset scale.
+struct TestArt
+{
+    static constexpr juce::uint32 pointer = 0xff00ff00;   // the cap's pointer line
+    static constexpr juce::uint32 capBody = 0xff202020;
+    static constexpr juce::uint32 lit = 0xffff00ff;       // every lit value
+    static constexpr juce::uint32 alt1 = 0xff00c8ff;      // first alternate's artwork
+    static constexpr juce::uint32 alt2 = 0xffff8000;      // second alternate's artwork
+
+    // A 258-pixel cap: a dark disc of radius 74 pixels (the drawn cap radius of 37 units at
+    // scale 1, times 2) with a green pointer from 20 to 68 pixels straight up.
+    static juce::Image cap()
+    {
+        juce::Image image(juce::Image::ARGB, 258, 258, true);
+        juce::Graphics g(image);
+        g.setColour(juce::Colour(capBody));
+        g.fillEllipse(juce::Rectangle<float>(148.0f, 148.0f).withCentre({ 129.0f, 129.0f }));
+        g.setColour(juce::Colour(pointer));
+        g.fillRect(juce::Rectangle<float>(125.0f, 61.0f, 8.0f, 48.0f));
+        return image;
+    }
+
+    // A faint highlight, drawn unturned over the cap.
+    static juce::Image light()
+    {
+        juce::Image image(juce::Image::ARGB, 150, 150, true);
+        juce::Graphics g(image);
+        g.setColour(juce::Colours::white.withAlpha(0.08f));
+        g.fillEllipse(40.0f, 30.0f, 30.0f, 20.0f);
+        return image;
+    }
+
+    // A full-faceplate layer with every printed value of the given scales as a coloured box.
+    static juce::Image litLayer(const std::vector<juce::Rectangle<float>>& labels)
+    {
+        const auto& layout = shippedLayout();
+        const float a = layout.assetScale;
+        juce::Image image(juce::Image::ARGB, juce::roundToInt(layout.width * a), juce::roundToInt(layout.height * a), true);
+        juce::Graphics g(image);
+        g.setColour(juce::Colour(lit));
+        for (const auto& label : labels)
+            g.fillRect(label.expanded(1.0f) * a);
+        return image;
+    }
+
+    // A full-faceplate layer of one colour.
+    static juce::Image plain(juce::uint32 colour)
+    {
+        const auto& layout = shippedLayout();
+        const float a = layout.assetScale;
+        juce::Image image(juce::Image::ARGB, juce::roundToInt(layout.width * a), juce::roundToInt(layout.height * a), false);
+        image.clear(image.getBounds(), juce::Colour(colour));
+        return image;
+    }
+};
+
+// A desktop window holding the stand-in faceplate and the knobs asked for, each attached to
+// its parameter with the double-click default set as the editor sets it.
+class KnobBench
+{
+public:
+    explicit KnobBench(std::initializer_list<const char*> params, juce::Point<int> screenPosition = { 40, 40 })
+    {
+        const auto& layout = shippedLayout();
+        faceplate.setSize(juce::roundToInt(layout.width), juce::roundToInt(layout.height));
+        for (const auto* param : params)
+        {
+            const auto& spec = knobSpecFor(param);
+            std::vector<juce::Rectangle<float>> allLabels = spec.labels;
+            auto knob = std::make_unique<FaceplateKnob>(spec, host.state.getParameter(spec.param), TestArt::cap(), TestArt::light(),
+                                                        TestArt::litLayer(spec.labels), layout.assetScale);
+            for (int i = 1; i <= 2; ++i)
+                if (spec.alternates[static_cast<size_t>(i - 1)].present)
+                {
+                    knob->setAlternateArt(i, TestArt::plain(i == 1 ? TestArt::alt1 : TestArt::alt2));
+                    knob->setLitImage(i, TestArt::litLayer(spec.alternates[static_cast<size_t>(i - 1)].labels));
+                }
+            faceplate.addAndMakeVisible(*knob);
+            knobs[param] = std::move(knob);
+            attach(param, spec.param);
+        }
+        faceplate.addToDesktop(0);
+        faceplate.setTopLeftPosition(screenPosition);
+        faceplate.setVisible(true);
+        clock() += 2000;
+        pump(100);
+    }
+
+    ~KnobBench()
+    {
+        attachments.clear();
+        faceplate.removeFromDesktop();
+    }
+
+    FaceplateKnob& knob(const char* param) { return *knobs.at(param); }
+    juce::RangedAudioParameter& parameter(const juce::String& id) { return *host.state.getParameter(id); }
+    float value(const juce::String& id) { return host.state.getRawParameterValue(id)->load(); }
+    void set(const juce::String& id, float realValue)
+    {
+        auto& p = parameter(id);
+        p.setValueNotifyingHost(p.convertTo0to1(realValue));
+    }
+
+    // Re-targets a knob as the editor does: new attachment, new double-click default.
+    void retarget(const char* knobParam, int alternate, const juce::String& id)
+    {
+        attachments.erase(knobParam);
+        knob(knobParam).setActiveAlternate(alternate, &parameter(id));
+        attach(knobParam, id);
+    }
+
+    // Pointer events through the window's peer, in faceplate units (the window is unscaled).
+    void move(juce::Point<float> p, juce::ModifierKeys mods = {}) { send(p, mods); }
+    void press(juce::Point<float> p, juce::ModifierKeys mods = {})
+    {
+        send(p, mods);
+        send(p, mods.withFlags(juce::ModifierKeys::leftButtonModifier));
+    }
+    void dragTo(juce::Point<float> p, juce::ModifierKeys mods = {}) { send(p, mods.withFlags(juce::ModifierKeys::leftButtonModifier)); }
+    void release(juce::Point<float> p, juce::ModifierKeys mods = {}) { send(p, mods.withoutMouseButtons()); }
+    void click(juce::Point<float> p, juce::ModifierKeys mods = {})
+    {
+        press(p, mods);
+        release(p, mods);
+    }
+    // A drag in steps of at most 5 units, as a real pointer reports it.
+    void drag(juce::Point<float> from, juce::Point<float> to, juce::ModifierKeys mods = {})
+    {
+        press(from, mods);
+        const int steps = std::max(1, static_cast<int>(std::ceil(from.getDistanceFrom(to) / 5.0f)));
+        for (int i = 1; i <= steps; ++i)
+            dragTo(from + (to - from) * (static_cast<float>(i) / static_cast<float>(steps)), mods);
+        release(to, mods);
+    }
+    void wheel(juce::Point<float> p, float deltaX, float deltaY)
+    {
+        juce::MouseWheelDetails details {};
+        details.deltaX = deltaX;
+        details.deltaY = deltaY;
+        faceplate.getPeer()->handleMouseWheel(juce::MouseInputSource::InputSourceType::mouse, p, nextTime(), details);
+    }
+
+    // The knob's centre in faceplate units.
+    static juce::Point<float> centreOf(const char* param) { return knobSpecFor(param).centre; }
+
+    // The faceplate area of a knob, drawn with everything under and over it, at `scale`
+    // pixels per unit.
+    juce::Image snapshot(const char* param, float scale = 2.0f)
+    {
+        return faceplate.createComponentSnapshot(knob(param).getBounds(), true, scale);
+    }
+
+    // Runs the platform event loop for about `ms` milliseconds.
+    static void pump(int ms)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(ms);
+        while (juce::Time::getMillisecondCounter() < end)
+            if (! juce::dispatchNextMessageOnSystemQueue(true))
+                juce::Thread::sleep(2);
+    }
+
+    StandInFaceplate faceplate;
+
+private:
+    void attach(const char* knobParam, const juce::String& id)
+    {
+        auto& k = knob(knobParam);
+        attachments[knobParam] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(host.state, id, k);
+        auto& p = parameter(id);
+        k.setDoubleClickReturnValue(true, p.convertFrom0to1(juce::jlimit(0.0f, 1.0f, p.getDefaultValue())));
+    }
+
+    // One clock for every bench, so a click never pairs with one of an earlier test.
+    static juce::int64& clock()
+    {
+        static juce::int64 t = juce::Time::currentTimeMillis();
+        return t;
+    }
+    static juce::int64 nextTime() { return clock() += 30; }
+
+    // Keyboard modifiers reach mouse events through JUCE's global modifier state, which the
+    // platform layer keeps up to date; set it as the platform would.
+    void send(juce::Point<float> p, juce::ModifierKeys mods)
+    {
+        juce::ModifierKeys::currentModifiers = mods;
+        faceplate.getPeer()->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, p, mods,
+                                              juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                              nextTime());
+    }
+
+    ParameterHost host;
+    std::map<std::string, std::unique_ptr<FaceplateKnob>> knobs;
+    std::map<std::string, std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>> attachments;
+};
+} // namespace corvane::testing
