@@ -4,7 +4,7 @@
 // parameters, plus the means to drive it: pointer, wheel and key events sent through the
 // window's peer as the platform would send them, snapshots, and pumping the event queue.
 
-#include "core/Parameters.h"
+#include "common/LayoutHost.h"
 #include "editor/FaceplateKnob.h"
 
 #include <BinaryData.h>
@@ -34,32 +34,6 @@ inline const KnobSpec& knobSpecFor(const juce::String& param)
             return spec;
     throw std::runtime_error(("no knob for " + param).toStdString());
 }
-
-// Just enough of a processor to own this build's parameters.
-class ParameterHost : public juce::AudioProcessor
-{
-public:
-    ParameterHost() : state(*this, nullptr, "Parameters", createParameterLayout()) {}
-
-    const juce::String getName() const override { return "test"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState state;
-};
 
 // Counts begin and end of change gestures and value changes of one parameter.
 struct GestureCounter : juce::AudioProcessorParameter::Listener
@@ -284,7 +258,7 @@ private:
                                               nextTime());
     }
 
-    ParameterHost host;
+    LayoutHost host;
     std::map<std::string, std::unique_ptr<FaceplateKnob>> knobs;
     std::map<std::string, std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>> attachments;
 };
