@@ -81,7 +81,9 @@ public:
     };
 
     // Distances are held to 1 .. size() - 2 (a non-finite one reads 1), so every read stays
-    // inside the buffer: tap(i) at D = i, moving towards tap(i + 1).
+    // inside the buffer: tap(i) at D = i, moving towards tap(i + 1). Below a distance of 2 the
+    // point after the newest sample does not exist yet: the newest sample stands in for it
+    // (tap(0) would be the oldest sample in the line).
     CubicPoints cubicPointsAt(double delaySamples) const noexcept
     {
         const double maxDelay = static_cast<double>(length - 2);
@@ -96,9 +98,9 @@ public:
         if (oldest <= length - 4)
         {
             const float* p = buffer.data() + oldest;
-            return { p[3], p[2], p[1], p[0], t };
+            return { i > 1 ? p[3] : p[2], p[2], p[1], p[0], t };
         }
-        return { tap(i - 1), tap(i), tap(i + 1), tap(i + 2), t };
+        return { tap(i > 1 ? i - 1 : 1), tap(i), tap(i + 1), tap(i + 2), t };
     }
 
     // Catmull-Rom read at a fractional distance (see cubicPointsAt).

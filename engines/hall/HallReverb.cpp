@@ -1,29 +1,556 @@
 #include "engines/hall/HallReverb.h"
 
+#include "dsp/Dwell.h"
+#include "dsp/OnePole.h"
+#include "dsp/Saturation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 namespace corvane
 {
-void HallReverb::prepare(double newSampleRate) noexcept
+namespace
+{
+// The shoebox of the early reflections, in metres, with the source and the two listeners.
+struct Point
+{
+    double x, y, z;
+};
+constexpr Point roomSizeMetres { 34.0, 22.0, 14.0 };
+constexpr Point sourceMetres { 2.0, 11.0, 1.8 };
+constexpr Point listenerMetres[2] = { { 31.0, 6.5, 1.6 }, { 30.2, 8.1, 1.7 } };
+constexpr double speedOfSoundMetresPerSecond = 343.0;
+// Images up to this many rooms away on each axis, and up to this reflection order.
+constexpr int maxImageRooms = 2;
+constexpr int maxReflectionOrder = 3;
+// Each wall keeps this much of the amplitude.
+constexpr double wallReflectance = 0.8;
+// Reflections arriving in this window after the direct sound are kept.
+constexpr double earliestReflectionMs = 5.0;
+constexpr double latestReflectionMs = 90.0;
+// Later reflections are weighted up from 0.4 to 1 over the first 60 ms.
+constexpr double reflectionWeightFloor = 0.4;
+constexpr double reflectionWeightRampMs = 60.0;
+// Arrival times that end each damping band (the last band takes the rest) ...
+constexpr double erBandEndsMs[HallReverb::numErBands - 1] = { 20.0, 40.0, 65.0 };
+// ... and the one-pole corner that damps it.
+constexpr double erBandCornersHz[HallReverb::numErBands] = { 15000.0, 10000.0, 7000.0, 4800.0 };
+// The other side's source leaks into each listener's reflections at this level.
+constexpr float erCrossFeed = 0.2f;
+
+// Input diffuser delays in ms; the right side's are longer by the factor below.
+constexpr double diffuserDelaysMs[HallReverb::numDiffusers] = { 7.13, 5.29, 16.91, 12.73 };
+constexpr double diffuserSideFactors[2] = { 1.0, 1.13 };
+// Line delays and the delays of the allpass inside each line, ms.
+constexpr double lineDelaysMs[HallReverb::numLines] = { 31.3, 34.7, 37.9, 41.3, 44.9, 48.7, 52.9, 57.1,
+                                                        61.7, 66.7, 72.1, 77.9, 84.1, 90.7, 98.3, 106.1 };
+constexpr double loopAllpassDelaysMs[HallReverb::numLines] = { 3.1, 3.7, 4.3, 4.9, 5.3, 5.9, 6.7, 7.3,
+                                                               2.9, 3.3, 4.1, 4.7, 5.1, 5.7, 6.1, 6.9 };
+// The widest line swing (depth factor 4 at 1 ms each) the lines leave room for.
+constexpr double maxModDepthMs = 4.0;
+// Spare samples on every line beyond its longest read.
+constexpr int lineGuardSamples = 8;
+constexpr int minLineSamples = 8;
+// Modulation segments last 0.5 .. 1.3 s.
+constexpr double segmentBaseSeconds = 0.5;
+constexpr double segmentSpanSeconds = 0.8;
+constexpr std::uint64_t randomSeed = 18961;
+
+// Band split inside the lines and in the output tilt; the upper corner stays below 0.4 fs.
+constexpr double lowSplitHz = 180.0;
+constexpr double highSplitHz = 3000.0;
+constexpr double highSplitLimitRatio = 0.4;
+// Lows ring out 1.35 times longer than the decay; highs in 0.16 .. 0.62 of it with the tone.
+constexpr double lowDecayRatio = 1.35;
+constexpr double highDecayRatioAtToneZero = 0.16;
+constexpr double highDecayRatioToneSpan = 0.46;
+constexpr float maxHighTilt = 1.3f;
+
+// The feedback matrix: 8-point Hadamard transforms, then a rotation by 0.42 rad scaled by
+// 1 / sqrt 8, in single precision.
+const float mixCos = static_cast<float>(std::cos(0.42) * 0.35355338);
+const float mixSin = static_cast<float>(std::sin(0.42) * 0.35355338);
+
+// Levels into the network and into the output.
+constexpr float directIntoDiffusers = 0.32f;
+constexpr float earlyIntoDiffusers = 1.2f;
+constexpr float lineSumLevel = 0.3535534f; // 1 / sqrt 8 for the eight lines of a side
+constexpr float earlyInOutput = 0.5f;
+constexpr float diffusedInOutput = 0.22f;
+constexpr float outputLevel = 0.2f;
+
+// Fixed colouring: a dip at 280 Hz and a high shelf down from 1400 Hz.
+constexpr double colourPeakHz = 280.0;
+constexpr double colourPeakQ = 0.9;
+constexpr double colourPeakDb = -2.8;
+constexpr double colourShelfHz = 1400.0;
+constexpr double colourShelfDb = -3.5;
+// Tone 0 .. 1 moves the output low-pass from 2500 Hz to 12000 Hz.
+constexpr double toneLowestHz = 2500.0;
+constexpr double toneSpanRatio = 4.8;
+// Corners of the reflection damping, the tone and the anti-alias filter stay below 0.45 fs.
+constexpr double cornerLimitRatio = 0.45;
+constexpr double butterworthQ = 0.7071068;
+// The anti-alias low-pass: an 8th-order Butterworth at 9.8 kHz as four sections.
+constexpr double antiAliasHz = 9800.0;
+constexpr double antiAliasQs[4] = { 0.5098, 0.6013, 0.9, 2.5629 };
+// Level into the output soft clip.
+constexpr float softClipDrive = 1.82f;
+
+// Dwell drives the input from -12 to +18 dB into the saturator.
+constexpr float driveSpanDb = 30.0f;
+constexpr float driveOffsetDb = 12.0f;
+constexpr float driveBias = 0.05f;
+
+constexpr double maxPreDelaySeconds = 0.2;
+constexpr int preDelayGuardSamples = 4;
+// Drive, make-up and pre-delay glide over 50 ms.
+constexpr double smoothingSeconds = 0.05;
+
+constexpr float minDecaySeconds = 0.5f;
+constexpr float maxDecaySeconds = 20.0f;
+constexpr float defaultDecaySeconds = 4.0f;
+constexpr float defaultTone = 0.5f;
+constexpr float defaultDensity = 7.0f;
+constexpr double defaultSampleRate = 48000.0;
+
+int roundToInt(double x) noexcept
+{
+    return static_cast<int>(std::lrint(x));
+}
+
+int allpassLength(double delayMs, double sampleRate) noexcept
+{
+    return std::max(1, roundToInt(delayMs * sampleRate / 1000.0));
+}
+
+double distance(const Point& a, const Point& b) noexcept
+{
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+}
+
+// Image coordinate along one axis: the source mirrored `rooms` room-pairs away, reflected
+// once more when `mirrored`.
+double imageCoordinate(int rooms, int mirrored, double roomLength, double source) noexcept
+{
+    return 2.0 * roomLength * rooms + (mirrored == 0 ? source : -source);
+}
+} // namespace
+
+//==============================================================================
+HallReverb::EarlyReflections HallReverb::computeEarlyReflections(int listener, double sampleRate)
+{
+    struct Image
+    {
+        double delayMs, amplitude;
+    };
+    const Point& ear = listenerMetres[listener];
+    const double direct = distance(sourceMetres, ear);
+
+    std::vector<Image> images;
+    for (int nx = -maxImageRooms; nx <= maxImageRooms; ++nx)
+        for (int ny = -maxImageRooms; ny <= maxImageRooms; ++ny)
+            for (int nz = -maxImageRooms; nz <= maxImageRooms; ++nz)
+                for (int i = 0; i <= 1; ++i)
+                    for (int j = 0; j <= 1; ++j)
+                        for (int k = 0; k <= 1; ++k)
+                        {
+                            const int order = std::abs(2 * nx - i) + std::abs(2 * ny - j) + std::abs(2 * nz - k);
+                            if (order < 1 || order > maxReflectionOrder)
+                                continue;
+                            const Point image { imageCoordinate(nx, i, roomSizeMetres.x, sourceMetres.x),
+                                                imageCoordinate(ny, j, roomSizeMetres.y, sourceMetres.y),
+                                                imageCoordinate(nz, k, roomSizeMetres.z, sourceMetres.z) };
+                            const double length = distance(image, ear);
+                            const double delayMs = (length - direct) / speedOfSoundMetresPerSecond * 1000.0;
+                            if (delayMs >= earliestReflectionMs && delayMs <= latestReflectionMs)
+                                images.push_back({ delayMs, std::pow(wallReflectance, order) / length });
+                        }
+
+    std::stable_sort(images.begin(), images.end(), [](const Image& a, const Image& b) { return a.delayMs < b.delayMs; });
+    if (images.size() > static_cast<size_t>(maxEarlyReflections))
+        images.resize(static_cast<size_t>(maxEarlyReflections));
+
+    double energy = 0.0;
+    for (const auto& image : images)
+        energy += image.amplitude * image.amplitude;
+    const double norm = energy > 0.0 ? 1.0 / std::sqrt(energy) : 0.0;
+
+    EarlyReflections result;
+    result.count = static_cast<int>(images.size());
+    for (size_t t = 0; t < images.size(); ++t)
+    {
+        const auto& image = images[t];
+        auto& tap = result.taps[t];
+        tap.delay = roundToInt(image.delayMs * sampleRate / 1000.0);
+        tap.gain = static_cast<float>(norm * image.amplitude
+                                      * (reflectionWeightFloor
+                                         + (1.0 - reflectionWeightFloor) * std::min(image.delayMs / reflectionWeightRampMs, 1.0)));
+        tap.band = numErBands - 1;
+        for (int b = 0; b < numErBands - 1; ++b)
+            if (image.delayMs <= erBandEndsMs[b])
+            {
+                tap.band = b;
+                break;
+            }
+    }
+    return result;
+}
+
+void HallReverb::mixFeedback(float* u) noexcept
+{
+    // Unnormalised butterflies at spans 1, 2 and 4 over the even entries, then the odd ones.
+    for (int parity = 0; parity < 2; ++parity)
+    {
+        float* h = u + parity;
+        for (int span = 1; span < 8; span *= 2)
+            for (int start = 0; start < 8; start += 2 * span)
+                for (int p = start; p < start + span; ++p)
+                {
+                    const float x = h[2 * p], y = h[2 * (p + span)];
+                    h[2 * p] = x + y;
+                    h[2 * (p + span)] = x - y;
+                }
+    }
+    for (int m = 0; m < numLines / 2; ++m)
+    {
+        const float x = u[2 * m], y = u[2 * m + 1];
+        u[2 * m] = mixCos * x + mixSin * y;
+        u[2 * m + 1] = mixCos * y - mixSin * x;
+    }
+}
+
+//==============================================================================
+HallReverb::HallReverb() : random(randomSeed)
+{
+    decaySeconds.setImmediately(defaultDecaySeconds);
+    tone.setImmediately(defaultTone);
+    driveGain.setCurrentAndTargetValue(1.0f);
+    makeupGain.setCurrentAndTargetValue(1.0f);
+    prepare(defaultSampleRate);
+}
+
+void HallReverb::prepare(double newSampleRate)
 {
     sampleRate = newSampleRate;
+    const int preDelayLength = std::max(static_cast<int>(std::ceil(maxPreDelaySeconds * sampleRate)) + preDelayGuardSamples,
+                                        minLineSamples);
+    const int longestReflection = roundToInt(latestReflectionMs * sampleRate / 1000.0);
+    const int erSourceLength = longestReflection < 2 ? 9 : longestReflection + lineGuardSamples;
+    for (int side = 0; side < 2; ++side)
+    {
+        preDelayLines[static_cast<size_t>(side)].resize(preDelayLength);
+        erSources[static_cast<size_t>(side)].resize(erSourceLength);
+        earlyReflections[static_cast<size_t>(side)] = computeEarlyReflections(side, sampleRate);
+    }
+    for (int b = 0; b < numErBands; ++b)
+        erBandCoeff[b] = dsp::onePoleCoefficient(std::min(cornerLimitRatio * sampleRate, erBandCornersHz[b]), sampleRate);
+
+    for (int side = 0; side < 2; ++side)
+        for (int d = 0; d < numDiffusers; ++d)
+            inputDiffusers[static_cast<size_t>(side)][static_cast<size_t>(d)].setLength(
+                allpassLength(diffuserSideFactors[side] * diffuserDelaysMs[d], sampleRate));
+
+    samplesPerMs = sampleRate / 1000.0;
+    for (int k = 0; k < numLines; ++k)
+    {
+        auto& line = lines[static_cast<size_t>(k)];
+        line.baseDelaySamples = lineDelaysMs[k] * samplesPerMs;
+        line.delay.resize(std::max(static_cast<int>(std::ceil(maxModDepthMs * samplesPerMs + line.baseDelaySamples)) + lineGuardSamples,
+                                   minLineSamples));
+        line.allpass.setLength(allpassLength(loopAllpassDelaysMs[k], sampleRate));
+    }
+
+    coeff180 = dsp::onePoleCoefficient(lowSplitHz, sampleRate);
+    coeff3k = dsp::onePoleCoefficient(std::min(highSplitLimitRatio * sampleRate, highSplitHz), sampleRate);
+
     cutFilters.prepare(sampleRate);
+    colourPeak.designPeak(colourPeakHz, colourPeakQ, colourPeakDb, sampleRate);
+    colourShelf.designHighShelf(colourShelfHz, colourShelfDb, sampleRate);
+    for (size_t s = 0; s < antiAlias.size(); ++s)
+        antiAlias[s].designLowPass(std::min(cornerLimitRatio * sampleRate, antiAliasHz), antiAliasQs[s], sampleRate);
+
+    driveGain.reset(sampleRate, smoothingSeconds);
+    driveGain.setCurrentAndTargetValue(driveGain.getTargetValue());
+    makeupGain.reset(sampleRate, smoothingSeconds);
+    makeupGain.setCurrentAndTargetValue(makeupGain.getTargetValue());
+    preDelaySamples.reset(sampleRate, smoothingSeconds);
+    preDelaySamples.setCurrentAndTargetValue(static_cast<float>(preDelaySeconds * sampleRate));
+
+    segmentLaw = { segmentBaseSeconds, segmentSpanSeconds, sampleRate };
+    idleTracker.prepare(sampleRate);
+
+    // Recompute the diffusion whatever the stored factor says.
+    densityFactor = -1.0f;
+    setDensity(defaultDensity);
+
     reset();
+    setTone(tone.current);
+    setDecay();
 }
 
 void HallReverb::reset() noexcept
 {
+    for (int side = 0; side < 2; ++side)
+    {
+        preDelayLines[static_cast<size_t>(side)].clear();
+        erSources[static_cast<size_t>(side)].clear();
+        std::fill(std::begin(erBandState[side]), std::end(erBandState[side]), 0.0f);
+        for (auto& diffuser : inputDiffusers[static_cast<size_t>(side)])
+            diffuser.clear();
+        outLp180[side] = 0.0f;
+        outLp3k[side] = 0.0f;
+    }
+
+    random.setSeed(randomSeed);
+    for (auto& line : lines)
+    {
+        line.delay.clear();
+        line.allpass.clear();
+        line.lowState = 0.0f;
+        line.midState = 0.0f;
+        line.lfo.previous = 0.0;
+        line.lfo.target = random.nextSigned();
+        line.lfo.phase = random.next();
+        line.lfo.increment = segmentLaw.drawIncrement(random);
+    }
+
     cutFilters.reset();
+    toneLowPass.reset();
+    colourPeak.reset();
+    colourShelf.reset();
+    for (auto& section : antiAlias)
+        section.reset();
+    idleTracker.markIdle();
 }
 
-void HallReverb::setParameters(float, float, float, double, bool) noexcept {}
+void HallReverb::setParameters(float dwell, float decay, float newTone, double newPreDelaySeconds, bool immediate) noexcept
+{
+    const float d = std::clamp(dwell, 0.0f, 1.0f);
+    const float driveTarget = dsp::decibelsToGain(driveSpanDb * d - driveOffsetDb);
+    const float makeupTarget = dsp::decibelsToGain(dsp::dwellMakeupDb(dwell, driveSpanDb));
+    decaySeconds.target = std::clamp(decay, minDecaySeconds, maxDecaySeconds);
+    tone.target = std::clamp(newTone, 0.0f, 1.0f);
+    preDelaySeconds = std::clamp(newPreDelaySeconds, 0.0, maxPreDelaySeconds);
+    const auto preDelayTarget = static_cast<float>(preDelaySeconds * sampleRate);
 
-void HallReverb::setModulation(float, float) noexcept {}
+    if (immediate)
+    {
+        driveGain.setCurrentAndTargetValue(driveTarget);
+        makeupGain.setCurrentAndTargetValue(makeupTarget);
+        preDelaySamples.setCurrentAndTargetValue(preDelayTarget);
+        decaySeconds.snap();
+        tone.snap();
+        setDecay();
+        setTone(tone.current);
+    }
+    else
+    {
+        driveGain.setTargetValue(driveTarget);
+        makeupGain.setTargetValue(makeupTarget);
+        preDelaySamples.setTargetValue(preDelayTarget);
+    }
+}
 
-void HallReverb::setDensity(float) noexcept {}
+void HallReverb::setModulation(float depthFactor, float speedFactor) noexcept
+{
+    modDepthMs = depthFactor;
+    modSpeed = speedFactor;
+}
+
+void HallReverb::setDensity(float density) noexcept
+{
+    float factor = 0.25f;
+    if (density >= 0.0f)
+    {
+        const float x = std::min(density, 10.0f);
+        factor = x <= 7.0f ? 0.25f + 0.75f * x / 7.0f : 1.0f + 0.15f * (x - 7.0f) / 3.0f;
+    }
+    if (factor == densityFactor)
+        return;
+    densityFactor = factor;
+
+    for (auto& side : inputDiffusers)
+    {
+        side[0].setCoefficient(std::min(0.7f * factor, 0.85f));
+        side[1].setCoefficient(std::min(0.7f * factor, 0.85f));
+        side[2].setCoefficient(std::min(0.6f * factor, 0.85f));
+        side[3].setCoefficient(std::min(0.6f * factor, 0.85f));
+    }
+    for (auto& line : lines)
+        line.allpass.setCoefficient(std::min(0.5f * factor, 0.7f));
+}
 
 void HallReverb::setCutoffs(float lowCutHz, float highCutHz, bool immediate) noexcept
 {
     cutFilters.setCutoffs(lowCutHz, highCutHz, immediate);
 }
 
-void HallReverb::process(const float* const*, float* const*, int, int, dsp::GainRamp, dsp::GainRamp) noexcept {}
+float HallReverb::getDiffuserCoefficient(int side, int index) const noexcept
+{
+    return inputDiffusers[static_cast<size_t>(side)][static_cast<size_t>(index)].getCoefficient();
+}
+
+float HallReverb::getLoopAllpassCoefficient(int line) const noexcept
+{
+    return lines[static_cast<size_t>(line)].allpass.getCoefficient();
+}
+
+void HallReverb::setDecay() noexcept
+{
+    const double midSeconds = decaySeconds.current;
+    lowDecaySeconds = lowDecayRatio * midSeconds;
+    highDecaySeconds = (highDecayRatioAtToneZero + highDecayRatioToneSpan * tone.current) * midSeconds;
+    for (auto& line : lines)
+    {
+        // Each band of a line loses 60 dB in its decay time.
+        const double loopSeconds = (line.allpass.getLength() + line.baseDelaySamples) / sampleRate;
+        line.gainLow = static_cast<float>(std::pow(10.0, -3.0 * loopSeconds / lowDecaySeconds));
+        line.gainMid = static_cast<float>(std::pow(10.0, -3.0 * loopSeconds / midSeconds));
+        line.gainHigh = static_cast<float>(std::pow(10.0, -3.0 * loopSeconds / highDecaySeconds));
+    }
+    lowTilt = static_cast<float>(std::sqrt(midSeconds / lowDecaySeconds));
+    highTilt = std::min(static_cast<float>(std::sqrt(midSeconds / highDecaySeconds)), maxHighTilt);
+}
+
+void HallReverb::setTone(float newTone) noexcept
+{
+    const double cutoffHz = std::min(cornerLimitRatio * sampleRate, toneLowestHz * std::pow(toneSpanRatio, newTone));
+    toneLowPass.designLowPass(cutoffHz, butterworthQ, sampleRate);
+}
+
+//==============================================================================
+void HallReverb::process(const float* const* input, float* const* output, int numChannels, int numSamples,
+                         dsp::GainRamp inputGain, dsp::GainRamp wetGain) noexcept
+{
+    if (numChannels <= 0 || numSamples <= 0)
+        return;
+    const int channelsUsed = std::min(numChannels, 2);
+
+    cutFilters.advance(numSamples, false);
+
+    if (idleTracker.canSkip(inputGain))
+    {
+        processQuiet(numSamples);
+        return;
+    }
+
+    glideSlowSettings(numSamples);
+
+    const double swingSamples = modDepthMs * samplesPerMs;
+    float peak = 0.0f;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float makeup = makeupGain.getNextValue();
+        const float outGain = wetGain.at(i, numSamples) * makeup;
+        const float drive = driveGain.getNextValue();
+        const float preDelayRead = std::max(preDelaySamples.getNextValue(), 1.0f);
+        const float inGain = inputGain.at(i, numSamples);
+
+        const float in[2] = { input[0][i], channelsUsed > 1 ? input[1][i] : input[0][i] };
+        float early[2], reflections[2], diffused[2];
+        for (int side = 0; side < 2; ++side)
+        {
+            auto& preDelay = preDelayLines[static_cast<size_t>(side)];
+            preDelay.push(dsp::biasedTanh(drive * in[side], driveBias) * inGain);
+            early[side] = preDelay.readCubic(preDelayRead);
+            erSources[static_cast<size_t>(side)].push(early[side]);
+        }
+
+        for (int side = 0; side < 2; ++side)
+        {
+            const auto& own = erSources[static_cast<size_t>(side)];
+            const auto& other = erSources[static_cast<size_t>(1 - side)];
+            const auto& set = earlyReflections[static_cast<size_t>(side)];
+            float sums[numErBands] = {};
+            for (int t = 0; t < set.count; ++t)
+            {
+                const auto& tap = set.taps[static_cast<size_t>(t)];
+                sums[tap.band] += (own.tap(tap.delay) + erCrossFeed * other.tap(tap.delay)) * tap.gain;
+            }
+            float sum = 0.0f;
+            for (int b = 0; b < numErBands; ++b)
+            {
+                erBandState[side][b] += (sums[b] - erBandState[side][b]) * erBandCoeff[b];
+                sum += erBandState[side][b];
+            }
+            reflections[side] = sum;
+
+            float x = directIntoDiffusers * early[side] + earlyIntoDiffusers * reflections[side];
+            for (auto& diffuser : inputDiffusers[static_cast<size_t>(side)])
+                x = diffuser.process(x);
+            diffused[side] = x;
+        }
+
+        float lineOut[numLines];
+        for (int k = 0; k < numLines; ++k)
+        {
+            auto& line = lines[static_cast<size_t>(k)];
+            const double swing = line.lfo.advance(modSpeed, random, segmentLaw);
+            const float z = line.allpass.process(line.delay.readCubic(swing * swingSamples + line.baseDelaySamples));
+            line.lowState += (z - line.lowState) * coeff180;
+            line.midState += (z - line.midState) * coeff3k;
+            lineOut[k] = line.lowState * line.gainLow + (line.midState - line.lowState) * line.gainMid
+                         + (z - line.midState) * line.gainHigh;
+        }
+
+        float mixed[numLines];
+        std::copy(std::begin(lineOut), std::end(lineOut), std::begin(mixed));
+        mixFeedback(mixed);
+        for (int k = 0; k < numLines; ++k)
+            lines[static_cast<size_t>(k)].delay.push(mixed[k] + diffused[k % 2]);
+
+        for (int ch = 0; ch < channelsUsed; ++ch)
+        {
+            float sum = 0.0f;
+            for (int k = ch; k < numLines; k += 2)
+                sum += lineOut[k];
+            const float s = lineSumLevel * sum;
+            outLp180[ch] += (s - outLp180[ch]) * coeff180;
+            outLp3k[ch] += (s - outLp3k[ch]) * coeff3k;
+            float w = outputLevel
+                      * (s + (lowTilt - 1.0f) * outLp180[ch] + (highTilt - 1.0f) * (s - outLp3k[ch])
+                         + earlyInOutput * reflections[ch] + diffusedInOutput * diffused[ch]);
+            w = cutFilters.process(w, ch);
+            w = static_cast<float>(colourPeak.process(w, ch));
+            double wide = colourShelf.process(w, ch);
+            wide = toneLowPass.process(wide, ch);
+            for (auto& section : antiAlias)
+                wide = section.process(wide, ch);
+            const float v = dsp::softClip(softClipDrive * dsp::finiteOrZero(static_cast<float>(wide)));
+            peak = std::max(peak, std::abs(v));
+            output[ch][i] += v * outGain;
+        }
+    }
+
+    if (idleTracker.endBlock(inputGain, peak, numSamples))
+        reset();
+}
+
+void HallReverb::processQuiet(int numSamples) noexcept
+{
+    driveGain.skip(numSamples);
+    makeupGain.skip(numSamples);
+    preDelaySamples.skip(numSamples);
+    const bool decayMoved = decaySeconds.snap();
+    const bool toneMoved = tone.snap();
+    if (decayMoved || toneMoved)
+    {
+        setDecay();
+        setTone(tone.current);
+    }
+}
+
+void HallReverb::glideSlowSettings(int numSamples) noexcept
+{
+    const double fraction = dsp::glideFraction(numSamples, sampleRate);
+    const bool decayMoved = decaySeconds.glide(fraction);
+    const bool toneMoved = tone.glide(fraction);
+    if (decayMoved || toneMoved)
+    {
+        setDecay();
+        setTone(tone.current);
+    }
+}
 } // namespace corvane

@@ -1,31 +1,142 @@
 #pragma once
 
+#include "dsp/Allpass.h"
+#include "dsp/Biquad.h"
 #include "dsp/CutFilterPair.h"
+#include "dsp/DelayLine.h"
+#include "dsp/EngineContract.h"
+#include "dsp/FirstOrderShelf.h"
 #include "dsp/GainRamp.h"
+#include "dsp/Random.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
 
 namespace corvane
 {
-// Not built yet: prepares and takes its settings, adds nothing to the output.
+// A concert hall. Per side the input saturates, passes a pre-delay and feeds 32 early
+// reflections found by the image-source method in a fixed 34 x 22 x 14 m shoebox (damped
+// more the later they arrive) and four input diffusers. The diffused signal enters a
+// 16-line feedback delay network whose line lengths wander slowly; each line holds an
+// allpass and a three-band decay gain, and an orthonormal Hadamard-plus-rotation matrix
+// mixes the lines back. The even lines make the left output, the odd lines the right, with
+// some early energy; a fixed colouring chain, the cut filters, the tone low-pass, an 8th-order
+// anti-alias low-pass and a soft clip follow.
+//
+// The engine adds wet gain * its output into the output channels. Everything runs on the
+// audio thread.
 class HallReverb
 {
 public:
-    void prepare(double sampleRate) noexcept;
+    static constexpr int numLines = 16;
+    static constexpr int maxEarlyReflections = 32;
+    static constexpr int numDiffusers = 4;
+    static constexpr int numErBands = 4;
+
+    struct EarlyReflectionTap
+    {
+        int delay = 1;     // samples
+        float gain = 0.0f; // energy-normalised, weighted up with arrival time
+        int band = 0;      // damping band 0 (earliest, brightest) .. 3
+    };
+
+    // The taps of one listener (0 left, 1 right) at a sample rate; entries from `count` on are
+    // the unused default {1, 0, 0}.
+    struct EarlyReflections
+    {
+        std::array<EarlyReflectionTap, maxEarlyReflections> taps;
+        int count = 0;
+    };
+    static EarlyReflections computeEarlyReflections(int listener, double sampleRate);
+
+    // The feedback matrix, in place on the 16 line outputs: 8-point Hadamard transforms of the
+    // even and of the odd lines, then a scaled rotation of each (even, odd) pair. Orthonormal.
+    static void mixFeedback(float* lines) noexcept;
+
+    HallReverb();
+
+    // Sizes every buffer and designs the fixed filters for the rate, then resets. Allocates.
+    void prepare(double sampleRate);
+    // Clears all signal state, restarts the modulation identically and marks the engine idle.
     void reset() noexcept;
 
-    // dwell and tone 0 .. 1; decay and pre-delay in seconds.
+    // dwell and tone 0 .. 1; decay in seconds (0.5 .. 20); pre-delay in seconds (0 .. 0.2).
     void setParameters(float dwell, float decaySeconds, float tone, double preDelaySeconds, bool immediate) noexcept;
-    // Depth 1 .. 4 and speed 0.25 .. 4, applied at once.
+    // Depth 1 .. 4 (ms of line swing) and speed 0.25 .. 4, applied at once.
     void setModulation(float depthFactor, float speedFactor) noexcept;
     // The density knob, 0 .. 10, applied at once.
     void setDensity(float density) noexcept;
     void setCutoffs(float lowCutHz, float highCutHz, bool immediate) noexcept;
 
-    // Reads the input channels and adds wet gain * its output into the output channels.
+    // Reads the input channels (one channel feeds both sides and only channel 0 is written)
+    // and adds wet gain * its output into the output channels.
     void process(const float* const* input, float* const* output, int numChannels, int numSamples,
                  dsp::GainRamp inputGain, dsp::GainRamp wetGain) noexcept;
 
+    bool isIdle() const noexcept { return idleTracker.isIdle(); }
+    float getDensityFactor() const noexcept { return densityFactor; }
+    float getDiffuserCoefficient(int side, int index) const noexcept;
+    float getLoopAllpassCoefficient(int line) const noexcept;
+    float getLowTilt() const noexcept { return lowTilt; }
+    float getHighTilt() const noexcept { return highTilt; }
+    double getLowDecaySeconds() const noexcept { return lowDecaySeconds; }
+    double getHighDecaySeconds() const noexcept { return highDecaySeconds; }
+    const dsp::RandomSegmentLfo& getLfo(int line) const noexcept { return lines[static_cast<size_t>(line)].lfo; }
+    const dsp::DelayLine& getPreDelayLine(int side) const noexcept { return preDelayLines[static_cast<size_t>(side)]; }
+
 private:
+    struct Line
+    {
+        double baseDelaySamples = 0.0;
+        dsp::DelayLine delay;
+        dsp::Allpass allpass;
+        float gainLow = 0.0f, gainMid = 0.0f, gainHigh = 0.0f; // per pass through the line
+        float lowState = 0.0f, midState = 0.0f;                // one-poles at 180 Hz and 3 kHz
+        dsp::RandomSegmentLfo lfo;
+    };
+
+    void processQuiet(int numSamples) noexcept;
+    void glideSlowSettings(int numSamples) noexcept;
+    void setDecay() noexcept;
+    void setTone(float tone) noexcept;
+
     double sampleRate = 48000.0;
+    double samplesPerMs = 48.0;
+    double modDepthMs = 1.0;
+    double modSpeed = 1.0;
+    float densityFactor = 1.0f;
+
+    dsp::SlowSetting decaySeconds, tone;
+    double lowDecaySeconds = 5.4, highDecaySeconds = 1.56;
+
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> driveGain, makeupGain;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> preDelaySamples;
+    double preDelaySeconds = 0.0; // the last target, so that a new rate keeps the time
+
+    std::array<dsp::DelayLine, 2> preDelayLines;
+    std::array<dsp::DelayLine, 2> erSources; // the pre-delayed signal of each side
+    std::array<EarlyReflections, 2> earlyReflections;
+    float erBandCoeff[numErBands] = {};
+    float erBandState[2][numErBands] = {};
+
+    std::array<std::array<dsp::Allpass, numDiffusers>, 2> inputDiffusers;
+    std::array<Line, numLines> lines;
+
+    // Band split at 180 Hz and 3 kHz, in the lines and in the output tilt.
+    float coeff180 = 0.03f, coeff3k = 0.4f;
+    float outLp180[2] = {}, outLp3k[2] = {};
+    float lowTilt = 1.0f, highTilt = 1.0f;
+
+    dsp::RandomLcg random;
+    dsp::SegmentLaw segmentLaw;
+
+    // Output stage: shared coefficients, one state channel per output channel.
     dsp::CutFilterPair cutFilters;
+    dsp::Biquad colourPeak, toneLowPass;
+    dsp::FirstOrderShelf colourShelf;
+    std::array<dsp::Biquad, 4> antiAlias;
+
+    dsp::IdleTracker idleTracker;
 };
 } // namespace corvane

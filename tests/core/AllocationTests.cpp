@@ -83,6 +83,8 @@ TEST_P(ProcessBlockAllocations, NoneForAnyBlockSizeOrParameterChange)
         { ids::reverbDuck, 0.0f },     { ids::reverbWidth, 100.0f }, { ids::outputGain, 6.0f },
         { ids::reverbType, 1.0f },     { ids::platePreDelay, 150.0f }, { ids::reverbMod, 100.0f },
         { ids::reverbModSpeed, 100.0f }, { ids::reverbDensity, 0.0f }, { ids::plateLowCut, 600.0f },
+        { ids::reverbType, 2.0f },     { ids::hallDecay, 6.0f },     { ids::hallLowCut, 300.0f },
+        { ids::reverbDensity, 10.0f }, { ids::reverbTone, 0.0f },    { ids::platePreDelay, 0.0f },
     };
 
     long allocations = 0;

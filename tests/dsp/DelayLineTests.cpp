@@ -103,6 +103,39 @@ TEST(DelayLine, ReadsOutsideTheLineStayInside)
     EXPECT_EQ(line.readCubic(1.0e12), line.readCubic(14.0)) << "distances beyond the line read its far end";
 }
 
+// A pre-delay gliding to 0 reads distances between 1 and 2, whose cubic has no sample after
+// the newest one: it must not reach round to the oldest sample in the line instead.
+TEST(DelayLine, ReadsBelowTwoSamplesNeverMixInTheOldestSample)
+{
+    for (const int size : { 8, 37, 9604 })
+    {
+        DelayLine line;
+        line.resize(size);
+        for (int n = 0; n < size; ++n)
+            line.push(1000.0f); // old material
+        for (double d = 3.0; d >= 1.0; d -= 0.0625)
+        {
+            line.push(0.25f);
+            line.push(0.25f);
+            line.push(0.25f);
+            line.push(0.5f); // recent material, newest last
+            const float read = line.readCubic(d);
+            EXPECT_GE(read, 0.2f) << "size " << size << ", distance " << d;
+            EXPECT_LE(read, 0.55f) << "size " << size << ", distance " << d;
+        }
+
+        // From distance 2 on all four points are real samples: the plain Catmull-Rom read.
+        for (double d = 2.0; d < 5.0; d += 0.25)
+        {
+            const auto p = line.cubicPointsAt(d);
+            const int i = static_cast<int>(d);
+            EXPECT_EQ(p.a, line.tap(i - 1));
+            EXPECT_EQ(line.readCubic(d), interpolateCubic(line.tap(i - 1), line.tap(i), line.tap(i + 1), line.tap(i + 2),
+                                                          static_cast<float>(d - i)));
+        }
+    }
+}
+
 struct AllpassCase
 {
     int lengthSamples;
