@@ -6,6 +6,7 @@
 
 #include "common/LayoutHost.h"
 #include "editor/FaceplateKnob.h"
+#include "editor/FaceplateResources.h"
 
 #include <BinaryData.h>
 #include <gtest/gtest.h>
@@ -52,14 +53,23 @@ struct GestureCounter : juce::AudioProcessorParameter::Listener
     int begins = 0, ends = 0, changes = 0, open = 0, maxOpen = 0;
 };
 
-// Stand-in faceplate: a dark panel with every primary printed value as a white box.
+// Stand-in faceplate: a dark panel with every primary printed value as a white box, or the
+// shipped faceplate photograph when it is given one.
 class StandInFaceplate : public juce::Component
 {
 public:
     static constexpr juce::uint32 panel = 0xff30302c, print = 0xffffffff;
 
+    juce::Image photograph;
+
     void paint(juce::Graphics& g) override
     {
+        if (photograph.isValid())
+        {
+            g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
+            g.drawImage(photograph, getLocalBounds().toFloat());
+            return;
+        }
         g.fillAll(juce::Colour(panel));
         g.setColour(juce::Colour(print));
         for (const auto& spec : shippedLayout().knobs)
@@ -124,27 +134,44 @@ struct TestArt
     }
 };
 
+enum class Artwork
+{
+    test,    // TestArt over the stand-in faceplate: known colours to read back
+    shipped  // the compiled-in photograph, caps and layers, as the editor uses them
+};
+
 // A desktop window holding the stand-in faceplate and the knobs asked for, each attached to
 // its parameter with the double-click default set as the editor sets it.
 class KnobBench
 {
 public:
-    explicit KnobBench(std::initializer_list<const char*> params, juce::Point<int> screenPosition = { 40, 40 })
+    explicit KnobBench(std::initializer_list<const char*> params, Artwork artwork = Artwork::test,
+                       juce::Point<int> screenPosition = { 40, 40 })
     {
         const auto& layout = shippedLayout();
+        const bool shipped = artwork == Artwork::shipped;
         faceplate.setSize(juce::roundToInt(layout.width), juce::roundToInt(layout.height));
+        if (shipped)
+            faceplate.photograph = loadResourceImage("panel_bg_jpg");
         for (const auto* param : params)
         {
             const auto& spec = knobSpecFor(param);
-            std::vector<juce::Rectangle<float>> allLabels = spec.labels;
-            auto knob = std::make_unique<FaceplateKnob>(spec, host.state.getParameter(spec.param), TestArt::cap(), TestArt::light(),
-                                                        TestArt::litLayer(spec.labels), layout.assetScale);
+            auto knob = shipped ? std::make_unique<FaceplateKnob>(spec, host.state.getParameter(spec.param),
+                                                                  FaceplateKnob::loadCapImage(spec.colour),
+                                                                  loadResourceImage("cap_light_png"),
+                                                                  loadResourceImage("panel_lit_png"), layout.assetScale)
+                                : std::make_unique<FaceplateKnob>(spec, host.state.getParameter(spec.param), TestArt::cap(),
+                                                                  TestArt::light(), TestArt::litLayer(spec.labels), layout.assetScale);
             for (int i = 1; i <= 2; ++i)
-                if (spec.alternates[static_cast<size_t>(i - 1)].present)
-                {
-                    knob->setAlternateArt(i, TestArt::plain(i == 1 ? TestArt::alt1 : TestArt::alt2));
-                    knob->setLitImage(i, TestArt::litLayer(spec.alternates[static_cast<size_t>(i - 1)].labels));
-                }
+            {
+                const auto& alt = spec.alternates[static_cast<size_t>(i - 1)];
+                if (! alt.present)
+                    continue;
+                const juce::String suffix = i == 1 ? "" : juce::String(i);
+                knob->setAlternateArt(i, shipped ? loadResourceImage("panel_alt" + suffix + "_png")
+                                                 : TestArt::plain(i == 1 ? TestArt::alt1 : TestArt::alt2));
+                knob->setLitImage(i, shipped ? loadResourceImage("panel_lit_alt" + suffix + "_png") : TestArt::litLayer(alt.labels));
+            }
             faceplate.addAndMakeVisible(*knob);
             knobs[param] = std::move(knob);
             attach(param, spec.param);

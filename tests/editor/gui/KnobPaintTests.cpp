@@ -161,6 +161,75 @@ TEST(KnobPainting, AlternatesPatchOverThePrimaryPrintingAndLightTheirOwnValues)
     }
 }
 
+// Pixels of an area that differ clearly between two snapshots of the same size.
+int differingPixels(const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    int n = 0;
+    const auto clipped = area.getIntersection(a.getBounds());
+    for (int y = clipped.getY(); y < clipped.getBottom(); ++y)
+        for (int x = clipped.getX(); x < clipped.getRight(); ++x)
+        {
+            const auto p = a.getPixelAt(x, y), q = b.getPixelAt(x, y);
+            n += std::abs(p.getRed() - q.getRed()) + std::abs(p.getGreen() - q.getGreen()) + std::abs(p.getBlue() - q.getBlue()) > 30 ? 1 : 0;
+        }
+    return n;
+}
+
+TEST(KnobLook, TheShippedArtworkTurnsLightsAndPatches)
+{
+    {
+        const auto& labels = knobSpecFor("reverbMix").labels;
+        KnobBench shipped { { "reverbMix" }, Artwork::shipped };
+        auto& knob = shipped.knob("reverbMix");
+        std::vector<juce::Image> shots;
+        for (float mix : { 0.0f, 50.0f, 100.0f })
+        {
+            shipped.set("reverbMix", mix);
+            shots.push_back(shipped.snapshot("reverbMix", snapshotScale));
+            keepForLooking(shots.back(), "shipped-mix-" + juce::String(juce::roundToInt(mix)));
+        }
+        const auto disc = inSnapshot(knob, juce::Rectangle<float>(60.0f, 60.0f).withCentre(KnobBench::centreOf("reverbMix")));
+        EXPECT_GT(differingPixels(shots[0], shots[1], disc), 200) << "the cap turns";
+        // The lit value moves with the knob: "0" lit at 0 and not at 50, "50" the other way.
+        EXPECT_GT(differingPixels(shots[0], shots[1], inSnapshot(knob, labels[0])), 20);
+        EXPECT_GT(differingPixels(shots[0], shots[1], inSnapshot(knob, labels[2])), 20);
+        EXPECT_EQ(differingPixels(shots[0], shots[1], inSnapshot(knob, labels[4])), 0);
+    }
+
+    for (const char* param : { "reverbDrip", "reverbDecay" })
+    {
+        KnobBench bench { { param }, Artwork::shipped };
+        const auto& spec = knobSpecFor(param);
+        const juce::String alternates[] = { param, spec.alternates[0].param, spec.alternates[1].param };
+        std::vector<juce::Image> shots;
+        for (int i = 0; i < 3; ++i)
+        {
+            if (i > 0)
+                bench.retarget(param, i, alternates[i]);
+            shots.push_back(bench.snapshot(param, snapshotScale));
+            keepForLooking(shots.back(), "shipped-" + juce::String(param) + "-alternate" + juce::String(i));
+        }
+        // Each alternate prints something else in its patches than the primary scale.
+        auto& knob = bench.knob(param);
+        for (int i = 1; i < 3; ++i)
+        {
+            int changed = 0;
+            for (const auto& patch : spec.alternates[static_cast<size_t>(i - 1)].patches)
+                changed += differingPixels(shots[0], shots[static_cast<size_t>(i)], inSnapshot(knob, patch));
+            EXPECT_GT(changed, 500) << param << " alternate " << i;
+        }
+    }
+
+    if (juce::SystemStats::getEnvironmentVariable("CORVANE_SNAPSHOT_DIR", {}).isNotEmpty())
+    {
+        // The whole faceplate with every knob at its default, to look at.
+        KnobBench all { { "springLowCut", "reverbHighCut", "reverbDwell", "reverbTone", "reverbDrip", "reverbType", "reverbModSpeed",
+                          "reverbMod", "platePreDelay", "reverbDuck", "reverbDecay", "reverbMix", "reverbWidth", "outputGain" },
+                        Artwork::shipped };
+        keepForLooking(all.faceplate.createComponentSnapshot(all.faceplate.getLocalBounds()), "shipped-faceplate");
+    }
+}
+
 TEST(KnobPainting, AKnobWithoutImagesDrawsNothingButDoesNotFail)
 {
     const auto& spec = knobSpecFor("reverbWidth");
