@@ -180,7 +180,7 @@ public:
         faceplate.setTopLeftPosition(screenPosition);
         faceplate.setVisible(true);
         clock() += 2000;
-        pump(100);
+        pump(30);
     }
 
     ~KnobBench()

@@ -3,6 +3,7 @@
 // CORVANE_SNAPSHOT_DIR set, the snapshots are also written there as PNG files to look at.
 
 #include "KnobBench.h"
+#include "editor/FaceplateLookAndFeel.h"
 
 #include <cmath>
 
@@ -241,6 +242,41 @@ TEST(KnobPainting, AKnobWithoutImagesDrawsNothingButDoesNotFail)
         for (int x = 0; x < shot.getWidth(); ++x)
             drawn += shot.getPixelAt(x, y).getAlpha() > 0 ? 1 : 0;
     EXPECT_EQ(drawn, 0);
+}
+} // namespace
+} // namespace corvane::testing
+
+namespace corvane::testing
+{
+namespace
+{
+TEST(KnobPainting, TheValueBubbleSitsAboveTheKnobInSlateWithAnAmberOutline)
+{
+    FaceplateLookAndFeel lookAndFeel(makeFaceplateTypeface());
+    KnobBench bench { { "reverbMix" }, Artwork::shipped };
+    bench.faceplate.setLookAndFeel(&lookAndFeel);
+    auto& knob = bench.knob("reverbMix");
+    knob.setPopupDisplayEnabled(true, true, &bench.faceplate, 1500);
+
+    const auto centre = KnobBench::centreOf("reverbMix");
+    // JUCE asks the system where the pointer is before it shows a hover bubble: move the
+    // real pointer there.
+    juce::Desktop::setMousePosition(bench.faceplate.localPointToGlobal(centre.translated(5.0f, 5.0f)).roundToInt());
+    KnobBench::pump(100);
+    juce::Desktop::setMousePosition(bench.faceplate.localPointToGlobal(centre).roundToInt());
+    KnobBench::pump(100);
+    auto* bubble = knob.getCurrentPopupDisplay();
+    ASSERT_NE(bubble, nullptr) << "hovering shows the bubble";
+    const auto area = bubble->getBounds();
+    EXPECT_LT(area.getBottom(), centre.y) << area.toString();
+    EXPECT_NEAR(area.getCentreX(), centre.x, 2.0f) << area.toString();
+
+    const auto shot = bench.faceplate.createComponentSnapshot(area, true, 1.0f);
+    keepForLooking(shot, "value-bubble");
+    EXPECT_GT(countPixels(shot, shot.getBounds(), faceplate::bubbleBackground.getARGB()), area.getWidth() * area.getHeight() / 8);
+    EXPECT_GT(countPixels(shot, shot.getBounds(), faceplate::bubbleOutline.getARGB()), area.getWidth());
+
+    bench.faceplate.setLookAndFeel(nullptr);
 }
 } // namespace
 } // namespace corvane::testing
