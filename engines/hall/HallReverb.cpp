@@ -201,17 +201,17 @@ HallReverb::EarlyReflections HallReverb::computeEarlyReflections(int listener, d
 void HallReverb::mixFeedback(float* u) noexcept
 {
     // Unnormalised butterflies at spans 1, 2 and 4 over the even entries, then the odd ones.
+    auto butterfly = [](float& x, float& y) {
+        const float sum = x + y;
+        y = x - y;
+        x = sum;
+    };
     for (int parity = 0; parity < 2; ++parity)
     {
         float* h = u + parity;
-        for (int span = 1; span < 8; span *= 2)
-            for (int start = 0; start < 8; start += 2 * span)
-                for (int p = start; p < start + span; ++p)
-                {
-                    const float x = h[2 * p], y = h[2 * (p + span)];
-                    h[2 * p] = x + y;
-                    h[2 * (p + span)] = x - y;
-                }
+        butterfly(h[0], h[2]), butterfly(h[4], h[6]), butterfly(h[8], h[10]), butterfly(h[12], h[14]);
+        butterfly(h[0], h[4]), butterfly(h[2], h[6]), butterfly(h[8], h[12]), butterfly(h[10], h[14]);
+        butterfly(h[0], h[8]), butterfly(h[2], h[10]), butterfly(h[4], h[12]), butterfly(h[6], h[14]);
     }
     for (int m = 0; m < numLines / 2; ++m)
     {
@@ -237,7 +237,8 @@ void HallReverb::prepare(double newSampleRate)
     const int preDelayLength = std::max(static_cast<int>(std::ceil(maxPreDelaySeconds * sampleRate)) + preDelayGuardSamples,
                                         minLineSamples);
     const int longestReflection = roundToInt(latestReflectionMs * sampleRate / 1000.0);
-    const int erSourceLength = longestReflection < 2 ? 9 : longestReflection + lineGuardSamples;
+    // A pass reads up to maxPassSamples - 1 beyond the longest tap.
+    const int erSourceLength = (longestReflection < 2 ? 9 : longestReflection + lineGuardSamples) + maxPassSamples;
     for (int side = 0; side < 2; ++side)
     {
         preDelayLines[static_cast<size_t>(side)].resize(preDelayLength);
@@ -438,80 +439,148 @@ void HallReverb::process(const float* const* input, float* const* output, int nu
 
     glideSlowSettings(numSamples);
 
-    const double swingSamples = modDepthMs * samplesPerMs;
     float peak = 0.0f;
-    for (int i = 0; i < numSamples; ++i)
+    for (int first = 0; first < numSamples; first += maxPassSamples)
     {
+        const int count = std::min(maxPassSamples, numSamples - first);
+        peak = std::max(peak, processPass(input, output, channelsUsed, first, count, numSamples, inputGain, wetGain));
+    }
+
+    if (idleTracker.endBlock(inputGain, peak, numSamples))
+        reset();
+}
+
+// One pass of up to maxPassSamples, stage by stage: each stage runs over the whole pass
+// before the next, which gives the same samples as running the whole chain per sample
+// because no stage reads anything its own pass writes into a line. The early-reflection
+// sources and the main lines are read at distances beyond the pass, so the pass is written
+// into them only at the end of its stage.
+float HallReverb::processPass(const float* const* input, float* const* output, int numChannels, int first, int count,
+                              int numSamples, dsp::GainRamp inputGain, dsp::GainRamp wetGain) noexcept
+{
+    // Input: drive, saturation and the pre-delay, per sample.
+    for (int j = 0; j < count; ++j)
+    {
+        const int i = first + j;
         const float makeup = makeupGain.getNextValue();
-        const float outGain = wetGain.at(i, numSamples) * makeup;
+        scratch.outGain[j] = wetGain.at(i, numSamples) * makeup;
         const float drive = driveGain.getNextValue();
         const float preDelayRead = std::max(preDelaySamples.getNextValue(), 1.0f);
         const float inGain = inputGain.at(i, numSamples);
-
-        const float in[2] = { input[0][i], channelsUsed > 1 ? input[1][i] : input[0][i] };
-        float early[2], reflections[2], diffused[2];
+        const float in[2] = { input[0][i], numChannels > 1 ? input[1][i] : input[0][i] };
         for (int side = 0; side < 2; ++side)
         {
             auto& preDelay = preDelayLines[static_cast<size_t>(side)];
             preDelay.push(dsp::biasedTanh(drive * in[side], driveBias) * inGain);
-            early[side] = preDelay.readCubic(preDelayRead);
-            erSources[static_cast<size_t>(side)].push(early[side]);
+            scratch.early[side][j] = preDelay.readCubic(preDelayRead);
+        }
+    }
+
+    // Each listener hears its own side and a little of the other: the sources hold that mix.
+    for (int side = 0; side < 2; ++side)
+    {
+        const float* own = scratch.early[side];
+        const float* other = scratch.early[1 - side];
+        float* heard = scratch.diffused[side];
+        for (int j = 0; j < count; ++j)
+            heard[j] = own[j] + erCrossFeed * other[j];
+        erSources[static_cast<size_t>(side)].pushBlock(heard, count);
+    }
+
+    // Early reflections: the taps of each damping band summed in arrival order, all samples
+    // of the pass at once. Sample j reads `delay` back from itself, delay + count - 1 - j
+    // back from the end of the pass.
+    for (int side = 0; side < 2; ++side)
+    {
+        auto& sums = scratch.bandSums;
+        for (auto& band : sums)
+            std::fill(band, band + count, 0.0f);
+        const auto& source = erSources[static_cast<size_t>(side)];
+        const auto& set = earlyReflections[static_cast<size_t>(side)];
+        for (int t = 0; t < set.count; ++t)
+        {
+            const auto& tap = set.taps[static_cast<size_t>(t)];
+            float taps[maxPassSamples];
+            source.readBlock(tap.delay + count - 1, taps, count);
+            float* sum = sums[tap.band];
+            for (int j = 0; j < count; ++j)
+                sum[j] += taps[j] * tap.gain;
         }
 
-        for (int side = 0; side < 2; ++side)
+        float* state = erBandState[side];
+        float* diffused = scratch.diffused[side];
+        for (int j = 0; j < count; ++j)
         {
-            const auto& own = erSources[static_cast<size_t>(side)];
-            const auto& other = erSources[static_cast<size_t>(1 - side)];
-            const auto& set = earlyReflections[static_cast<size_t>(side)];
-            float sums[numErBands] = {};
-            for (int t = 0; t < set.count; ++t)
-            {
-                const auto& tap = set.taps[static_cast<size_t>(t)];
-                sums[tap.band] += (own.tap(tap.delay) + erCrossFeed * other.tap(tap.delay)) * tap.gain;
-            }
-            float sum = 0.0f;
+            float reflections = 0.0f;
             for (int b = 0; b < numErBands; ++b)
             {
-                erBandState[side][b] += (sums[b] - erBandState[side][b]) * erBandCoeff[b];
-                sum += erBandState[side][b];
+                state[b] += (sums[b][j] - state[b]) * erBandCoeff[b];
+                reflections += state[b];
             }
-            reflections[side] = sum;
-
-            float x = directIntoDiffusers * early[side] + earlyIntoDiffusers * reflections[side];
-            for (auto& diffuser : inputDiffusers[static_cast<size_t>(side)])
-                x = diffuser.process(x);
-            diffused[side] = x;
+            scratch.reflections[side][j] = reflections;
+            diffused[j] = directIntoDiffusers * scratch.early[side][j] + earlyIntoDiffusers * reflections;
         }
+        for (auto& diffuser : inputDiffusers[static_cast<size_t>(side)])
+            diffuser.processBlock(diffused, count);
+    }
 
-        float lineOut[numLines];
+    // The line modulation, sample by sample across the lines: the lines share one random
+    // generator, so new segments draw in this order.
+    for (int j = 0; j < count; ++j)
         for (int k = 0; k < numLines; ++k)
-        {
-            auto& line = lines[static_cast<size_t>(k)];
-            const double swing = line.lfo.advance(modSpeed, random, segmentLaw);
-            const float z = line.allpass.process(line.delay.readCubic(swing * swingSamples + line.baseDelaySamples));
-            line.lowState += (z - line.lowState) * coeff180;
-            line.midState += (z - line.midState) * coeff3k;
-            lineOut[k] = line.lowState * line.gainLow + (line.midState - line.lowState) * line.gainMid
-                         + (z - line.midState) * line.gainHigh;
-        }
+            scratch.swing[k][j] = lines[static_cast<size_t>(k)].lfo.advance(modSpeed, random, segmentLaw);
 
+    // Each line over the pass: modulated read, allpass, three-band decay gain. The line gets
+    // this pass's samples only after the mixing below, so a read for sample j, j pushes
+    // early, reaches j samples less far back.
+    const double swingSamples = modDepthMs * samplesPerMs;
+    for (int k = 0; k < numLines; ++k)
+    {
+        auto& line = lines[static_cast<size_t>(k)];
+        auto& points = scratch.points;
+        for (int j = 0; j < count; ++j)
+        {
+            const auto p = line.delay.cubicPointsAt(scratch.swing[k][j] * swingSamples + line.baseDelaySamples - j);
+            points.a[j] = p.a, points.b[j] = p.b, points.c[j] = p.c, points.d[j] = p.d, points.t[j] = p.t;
+        }
+        float* z = scratch.lineOut[k];
+        for (int j = 0; j < count; ++j)
+            z[j] = dsp::interpolateCubic(points.a[j], points.b[j], points.c[j], points.d[j], points.t[j]);
+        line.allpass.processBlock(z, count);
+
+        float low = line.lowState, mid = line.midState;
+        for (int j = 0; j < count; ++j)
+        {
+            low += (z[j] - low) * coeff180;
+            mid += (z[j] - mid) * coeff3k;
+            z[j] = low * line.gainLow + (mid - low) * line.gainMid + (z[j] - mid) * line.gainHigh;
+        }
+        line.lowState = low;
+        line.midState = mid;
+    }
+
+    // Per sample: the feedback mix into the lines and the output stage.
+    float peak = 0.0f;
+    for (int j = 0; j < count; ++j)
+    {
         float mixed[numLines];
-        std::copy(std::begin(lineOut), std::end(lineOut), std::begin(mixed));
+        for (int k = 0; k < numLines; ++k)
+            mixed[k] = scratch.lineOut[k][j];
         mixFeedback(mixed);
         for (int k = 0; k < numLines; ++k)
-            lines[static_cast<size_t>(k)].delay.push(mixed[k] + diffused[k % 2]);
+            scratch.feedback[k][j] = mixed[k] + scratch.diffused[k % 2][j];
 
-        for (int ch = 0; ch < channelsUsed; ++ch)
+        for (int ch = 0; ch < numChannels; ++ch)
         {
             float sum = 0.0f;
             for (int k = ch; k < numLines; k += 2)
-                sum += lineOut[k];
+                sum += scratch.lineOut[k][j];
             const float s = lineSumLevel * sum;
             outLp180[ch] += (s - outLp180[ch]) * coeff180;
             outLp3k[ch] += (s - outLp3k[ch]) * coeff3k;
             float w = outputLevel
                       * (s + (lowTilt - 1.0f) * outLp180[ch] + (highTilt - 1.0f) * (s - outLp3k[ch])
-                         + earlyInOutput * reflections[ch] + diffusedInOutput * diffused[ch]);
+                         + earlyInOutput * scratch.reflections[ch][j] + diffusedInOutput * scratch.diffused[ch][j]);
             w = cutFilters.process(w, ch);
             w = static_cast<float>(colourPeak.process(w, ch));
             double wide = colourShelf.process(w, ch);
@@ -520,12 +589,13 @@ void HallReverb::process(const float* const* input, float* const* output, int nu
                 wide = section.process(wide, ch);
             const float v = dsp::softClip(softClipDrive * dsp::finiteOrZero(static_cast<float>(wide)));
             peak = std::max(peak, std::abs(v));
-            output[ch][i] += v * outGain;
+            output[ch][first + j] += v * scratch.outGain[j];
         }
     }
+    for (int k = 0; k < numLines; ++k)
+        lines[static_cast<size_t>(k)].delay.pushBlock(scratch.feedback[k], count);
 
-    if (idleTracker.endBlock(inputGain, peak, numSamples))
-        reset();
+    return peak;
 }
 
 void HallReverb::processQuiet(int numSamples) noexcept

@@ -96,6 +96,11 @@ private:
         dsp::RandomSegmentLfo lfo;
     };
 
+    // Samples handled per pass of processPass.
+    static constexpr int maxPassSamples = 32;
+
+    float processPass(const float* const* input, float* const* output, int numChannels, int first, int count,
+                      int numSamples, dsp::GainRamp inputGain, dsp::GainRamp wetGain) noexcept;
     void processQuiet(int numSamples) noexcept;
     void glideSlowSettings(int numSamples) noexcept;
     void setDecay() noexcept;
@@ -115,7 +120,9 @@ private:
     double preDelaySeconds = 0.0; // the last target, so that a new rate keeps the time
 
     std::array<dsp::DelayLine, 2> preDelayLines;
-    std::array<dsp::DelayLine, 2> erSources; // the pre-delayed signal of each side
+    // What each listener's reflections are made of: its own side's pre-delayed signal plus
+    // a little of the other side's.
+    std::array<dsp::DelayLine, 2> erSources;
     std::array<EarlyReflections, 2> earlyReflections;
     float erBandCoeff[numErBands] = {};
     float erBandState[2][numErBands] = {};
@@ -138,5 +145,22 @@ private:
     std::array<dsp::Biquad, 4> antiAlias;
 
     dsp::IdleTracker idleTracker;
+
+    // One pass's intermediate signals, sized here so that process never allocates.
+    struct PassScratch
+    {
+        float outGain[maxPassSamples];
+        float early[2][maxPassSamples];       // pre-delayed input per side
+        float reflections[2][maxPassSamples]; // damped early reflections per side
+        float diffused[2][maxPassSamples];    // input diffuser outputs per side
+        float bandSums[numErBands][maxPassSamples];
+        double swing[numLines][maxPassSamples]; // line modulation, -1 .. 1
+        struct
+        {
+            float a[maxPassSamples], b[maxPassSamples], c[maxPassSamples], d[maxPassSamples], t[maxPassSamples];
+        } points;
+        float lineOut[numLines][maxPassSamples];  // after the decay gains, before the mix
+        float feedback[numLines][maxPassSamples]; // what goes back into the lines
+    } scratch;
 };
 } // namespace corvane
