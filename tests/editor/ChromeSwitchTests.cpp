@@ -3,6 +3,7 @@
 
 #include "ControlTestSupport.h"
 #include "common/BareProcessor.h"
+#include "common/GestureCounter.h"
 #include "core/Parameters.h"
 #include "core/PluginProcessor.h"
 #include "editor/ChromeSwitch.h"
@@ -122,7 +123,7 @@ protected:
     }
 
     bool bypassed() { return processor.getParameterState().getRawParameterValue(ids::masterBypass)->load() >= 0.5f; }
-    int bypassIndex() { return processor.getParameterState().getParameter(ids::masterBypass)->getParameterIndex(); }
+    juce::RangedAudioParameter& bypass() { return *processor.getParameterState().getParameter(ids::masterBypass); }
 
     // Presses at the slot's centre, drags by `travel` units along the lever, releases there.
     void pressDragRelease(float travel, float across = 0.0f)
@@ -157,21 +158,22 @@ TEST_F(PowerLever, ClicksToggleDragsSetAndEveryChangeIsOneBalancedGesture)
         lever.setToggleState(c.before, juce::sendNotificationSync);
         ASSERT_EQ(bypassed(), c.before) << c.what;
 
-        testing::GestureCounter gestures(processor);
+        testing::GestureCounter gestures(bypass());
         pressDragRelease(c.travel, c.across);
 
         EXPECT_EQ(lever.getToggleState(), c.after) << c.what;
         EXPECT_EQ(bypassed(), c.after) << c.what;
         const int expectedGestures = c.before != c.after ? 1 : 0;
-        EXPECT_EQ(gestures.begins[bypassIndex()], expectedGestures) << c.what;
-        EXPECT_EQ(gestures.ends[bypassIndex()], expectedGestures) << c.what;
+        EXPECT_EQ(gestures.begins, expectedGestures) << c.what;
+        EXPECT_EQ(gestures.ends, expectedGestures) << c.what;
+        EXPECT_LE(gestures.maxOpen, 1) << c.what;
         EXPECT_FALSE(lever.isHeld()) << c.what;
     }
 }
 
 TEST_F(PowerLever, DragBackAndForthFollowsThePointerAndReleasesWithoutToggling)
 {
-    testing::GestureCounter gestures(processor);
+    testing::GestureCounter gestures(bypass());
     lever.pressAt(verticalCentre);
     lever.dragTo(verticalCentre.translated(0, 6));
     EXPECT_TRUE(bypassed());
@@ -181,8 +183,8 @@ TEST_F(PowerLever, DragBackAndForthFollowsThePointerAndReleasesWithoutToggling)
     EXPECT_FALSE(bypassed());
     lever.releaseAt(verticalCentre.translated(0, 2));
     EXPECT_FALSE(bypassed());
-    EXPECT_EQ(gestures.begins[bypassIndex()], 2);
-    EXPECT_EQ(gestures.ends[bypassIndex()], 2);
+    EXPECT_EQ(gestures.begins, 2);
+    EXPECT_EQ(gestures.ends, 2);
 }
 
 TEST_F(PowerLever, OpensAtItsPositionAndAnimatesAClickOverEightTicks)
@@ -336,7 +338,7 @@ TEST_F(ThreePositionLever, DragsStepEveryFourteenUnitsAndClicksStepTowardsTheCli
         setChoice(c.start);
         ASSERT_EQ(lever.getIndex(), c.start) << c.what;
 
-        testing::GestureCounter gestures(host);
+        testing::GestureCounter gestures(choice);
         const auto centre = c.slot.getCentre();
         const auto end = centre.translated(c.dx, c.dy);
         if (c.drag)
@@ -353,8 +355,8 @@ TEST_F(ThreePositionLever, DragsStepEveryFourteenUnitsAndClicksStepTowardsTheCli
         EXPECT_EQ(lever.getIndex(), c.expected) << c.what;
         EXPECT_EQ(choice.getIndex(), c.expected) << c.what;
         const int expectedGestures = c.start != c.expected ? 1 : 0;
-        EXPECT_EQ(gestures.begins[choice.getParameterIndex()], expectedGestures) << c.what;
-        EXPECT_EQ(gestures.ends[choice.getParameterIndex()], expectedGestures) << c.what;
+        EXPECT_EQ(gestures.begins, expectedGestures) << c.what;
+        EXPECT_EQ(gestures.ends, expectedGestures) << c.what;
     }
 }
 } // namespace corvane

@@ -1,8 +1,8 @@
 // The delay's ping-pong width link: choosing mode 1 by hand opens the width fully, inside its
 // own gesture; automation, other modes and a missing parameter leave the width alone.
 
-#include "ControlTestSupport.h"
 #include "common/BareProcessor.h"
+#include "common/GestureCounter.h"
 #include "editor/PingPongWidth.h"
 
 #include <gtest/gtest.h>
@@ -50,12 +50,12 @@ TEST_F(PingPongWidthLink, ModeOneByHandOpensTheWidthInItsOwnGesture)
         chooseMode(0, false);
         width.setValueNotifyingHost(width.convertTo0to1(c.widthBefore));
 
-        testing::GestureCounter gestures(host);
+        testing::GestureCounter gestures(width);
         chooseMode(c.mode, c.byHand);
         EXPECT_FLOAT_EQ(width.get(), c.widthAfter) << c.what;
-        EXPECT_EQ(gestures.begins[width.getParameterIndex()], c.widthGestures) << c.what;
-        EXPECT_EQ(gestures.ends[width.getParameterIndex()], c.widthGestures) << c.what;
-        EXPECT_EQ(gestures.changes[width.getParameterIndex()], c.widthGestures) << c.what << ": the host hears the change";
+        EXPECT_EQ(gestures.begins, c.widthGestures) << c.what;
+        EXPECT_EQ(gestures.ends, c.widthGestures) << c.what;
+        EXPECT_EQ(gestures.changes, c.widthGestures) << c.what << ": the host hears the change";
     }
 }
 

@@ -4,6 +4,7 @@
 // parameters, plus the means to drive it: pointer, wheel and key events sent through the
 // window's peer as the platform would send them, snapshots, and pumping the event queue.
 
+#include "common/GestureCounter.h"
 #include "common/LayoutHost.h"
 #include "editor/FaceplateKnob.h"
 #include "editor/FaceplateResources.h"
@@ -35,23 +36,6 @@ inline const KnobSpec& knobSpecFor(const juce::String& param)
             return spec;
     throw std::runtime_error(("no knob for " + param).toStdString());
 }
-
-// Counts begin and end of change gestures and value changes of one parameter.
-struct GestureCounter : juce::AudioProcessorParameter::Listener
-{
-    explicit GestureCounter(juce::AudioProcessorParameter& p) : parameter(p) { parameter.addListener(this); }
-    ~GestureCounter() override { parameter.removeListener(this); }
-    void parameterValueChanged(int, float) override { ++changes; }
-    void parameterGestureChanged(int, bool starting) override
-    {
-        (starting ? begins : ends) += 1;
-        open += starting ? 1 : -1;
-        maxOpen = std::max(maxOpen, open);
-    }
-
-    juce::AudioProcessorParameter& parameter;
-    int begins = 0, ends = 0, changes = 0, open = 0, maxOpen = 0;
-};
 
 // Stand-in faceplate: a dark panel with every primary printed value as a white box, or the
 // shipped faceplate photograph when it is given one.
