@@ -31,29 +31,23 @@ public:
     }
 
     // Runs x[0 .. n) in place, exactly as n calls of process would. Reads within one pass
-    // reach only samples written before it, so a pass of up to `length` samples runs as plain
-    // array arithmetic.
+    // of up to `length` samples reach only samples written before it, so a pass runs as
+    // plain array arithmetic.
     void processBlock(float* x, int numSamples) noexcept
     {
+        const float g = coefficient;
         while (numSamples > 0)
         {
-            const int count = std::min(numSamples, std::min(length, maxBlockSamples));
-            float delayed[maxBlockSamples];
-            line.readBlock(length, delayed, count);
-            for (int i = 0; i < count; ++i)
-            {
-                const float y = delayed[i] - coefficient * x[i];
-                delayed[i] = x[i] + coefficient * y;
-                x[i] = y;
-            }
-            line.pushBlock(delayed, count);
+            const int count = std::min(numSamples, length);
+            line.processBlock(length, x, count, [g](float in, float v, float& pushed) {
+                const float y = v - g * in;
+                pushed = in + g * y;
+                return y;
+            });
             x += count;
             numSamples -= count;
         }
     }
-
-    // The longest pass processBlock runs at once.
-    static constexpr int maxBlockSamples = 64;
 
 private:
     DelayLine line;

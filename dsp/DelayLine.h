@@ -73,6 +73,35 @@ public:
         }
     }
 
+    // Runs a block through a loop that reads `distance` back and writes at the write
+    // position: for each i, x[i] = step(x[i], v, slot) where v is what tap(distance) would
+    // return before the i-th push and step stores the pushed value into slot. The same as
+    // reading and pushing sample by sample while numSamples <= distance, so every read
+    // reaches a sample from before the block.
+    template <typename Step>
+    void processBlock(int distance, float* x, int numSamples, Step&& step) noexcept
+    {
+        int readIndex = writeIndex - distance;
+        if (readIndex < 0)
+            readIndex += length;
+        while (numSamples > 0)
+        {
+            const int count = std::min(numSamples, std::min(length - readIndex, length - writeIndex));
+            const float* in = buffer.data() + readIndex;
+            float* out = buffer.data() + writeIndex;
+            for (int i = 0; i < count; ++i)
+                x[i] = step(x[i], in[i], out[i]);
+            readIndex += count;
+            if (readIndex == length)
+                readIndex = 0;
+            writeIndex += count;
+            if (writeIndex == length)
+                writeIndex = 0;
+            x += count;
+            numSamples -= count;
+        }
+    }
+
     // The four neighbours of a fractional distance and the position between them, so that
     // interpolateCubic(a, b, c, d, t) is the Catmull-Rom read there.
     struct CubicPoints
