@@ -178,6 +178,20 @@ void PlateReverb::prepare(double newSampleRate)
             taps[o][t] = { reference.line, scaledLength(reference.distance, sampleRate), reference.sign };
         }
 
+    // A pass may not reach into its own writes: the delays are read before the pass writes
+    // them, the modulated allpasses' reads (swung fully short) before their writes, and the
+    // output taps after all of them, before the pass wraps round onto what they read.
+    framesPerPass = maxFramesPerPass;
+    for (const auto& side : sides)
+    {
+        framesPerPass = std::min({ framesPerPass, side.delay1Length - 1, side.delay2Length - 1,
+                                   static_cast<int>(side.modulatedLength - maxDepthFactor * excursionSamples) - 1 });
+    }
+    for (const auto& outputTaps : taps)
+        for (const auto& tap : outputTaps)
+            framesPerPass = std::min(framesPerPass, tankLine(tap.line).size() - tap.distance + 1);
+    framesPerPass = std::max(framesPerPass, 1);
+
     inputLowPassCoefficient = dsp::onePoleCoefficient(inputLowPassHz, sampleRate);
     dampingCoefficient = dsp::onePoleCoefficient(dampingHz, sampleRate);
     splitCoefficient = dsp::onePoleCoefficient(splitHz, sampleRate);
@@ -344,77 +358,137 @@ void PlateReverb::process(const float* const* input, float* const* output, int n
 
     glideSlowSettings(numSamples);
 
+    const Block block { input, output, channelsUsed, numSamples, inputGain, wetGain };
     float peak = 0.0f;
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const float makeup = makeupGain.getNextValue();
-        const float drive = driveGain.getNextValue();
-        // A read at distance D returns the sample written D - 1 samples ago, so the set
-        // pre-delay P reads at P + 1: 0 returns the sample just written.
-        const double preDelayRead = preDelaySamples.getNextValue() + 1.0;
-        const float gIn = inputGain.at(i, numSamples);
-
-        float diffused[2];
-        for (int c = 0; c < 2; ++c)
-        {
-            auto& path = inputs[static_cast<size_t>(c)];
-            const float x = input[c < channelsUsed ? c : 0][i];
-            path.preDelay.push(dsp::biasedTanh(drive * x, driveBias) * gIn);
-            const int whole = static_cast<int>(preDelayRead);
-            const float a = path.preDelay.tap(whole);
-            const float b = path.preDelay.tap(whole + 1);
-            const float u = a + (b - a) * static_cast<float>(preDelayRead - whole);
-            path.lowPassState += (u - path.lowPassState) * inputLowPassCoefficient;
-            float v = path.lowPassState;
-            for (auto& diffuser : path.diffusers)
-                v = diffuser.process(v);
-            diffused[c] = v;
-        }
-
-        float early[2];
-        for (int k = 0; k < 2; ++k)
-            early[k] = sides[static_cast<size_t>(k)].early.process(diffused[k]);
-
-        for (int k = 0; k < 2; ++k)
-        {
-            auto& side = sides[static_cast<size_t>(k)];
-            const double mod = side.modulator.advance(speedFactor, random, segmentLaw);
-            const float x = diffused[k] + highGain * sides[static_cast<size_t>(1 - k)].tankOut;
-
-            const float s = side.modulated.readCubic(mod * excursionSamples * depthFactor + side.modulatedLength);
-            const float y = s - modulatedDiffusion * x;
-            side.modulated.push(x + modulatedDiffusion * y);
-
-            side.delay1.push(y);
-            const float delayed = side.delay1.tap(side.delay1Length);
-            side.dampingState += (delayed - side.dampingState) * dampingCoefficient;
-            side.splitState += (side.dampingState - side.splitState) * splitCoefficient;
-            float z = (side.dampingState - side.splitState) * highGain + side.splitState * lowGainRatio;
-
-            for (auto& diffuser : side.diffusers)
-                z = diffuser.process(z);
-            z = side.allpass2.process(z);
-            side.delay2.push(z);
-            side.tankOut = side.delay2.tap(side.delay2Length);
-        }
-
-        const float gWet = wetGain.at(i, numSamples);
-        for (int o = 0; o < channelsUsed; ++o)
-        {
-            float acc = earlyWeight * early[o];
-            for (const auto& tap : taps[static_cast<size_t>(o)])
-                acc += tap.sign * tankLine(tap.line).tap(tap.distance);
-            acc *= outputLevel;
-            acc = cutFilters.process(acc, o);
-            acc = static_cast<float>(toneLowPass.process(acc, o));
-            const float y = dsp::softClip(dsp::finiteOrZero(acc) * softClipDrive);
-            output[o][i] += y * gWet * makeup;
-            peak = std::max(peak, std::abs(y));
-        }
-    }
+    for (int first = 0; first < numSamples; first += framesPerPass)
+        peak = std::max(peak, processPass(block, first, std::min(framesPerPass, numSamples - first)));
 
     if (idleTracker.endBlock(inputGain, peak, numSamples))
         reset();
+}
+
+// One pass of `count` samples, stage by stage: each stage runs over the whole pass before the
+// next starts. framesPerPass keeps every read inside a line reaching only samples that were
+// there before the pass, or that the pass wrote before the sample that reads them, exactly as
+// when each sample runs through every stage in turn.
+float PlateReverb::processPass(const Block& block, int first, int count) noexcept
+{
+    for (int k = 0; k < count; ++k)
+    {
+        inputGains[k] = block.inputGain.at(first + k, block.numSamples);
+        wetGains[k] = block.wetGain.at(first + k, block.numSamples);
+    }
+
+    // Input: drive into the saturator, pre-delay, low-pass.
+    for (int k = 0; k < count; ++k)
+    {
+        const int i = first + k;
+        makeupValues[k] = makeupGain.getNextValue();
+        const float drive = driveGain.getNextValue();
+        const double preDelayRead = preDelaySamples.getNextValue() + 1.0;
+        const int whole = static_cast<int>(preDelayRead);
+        const auto fraction = static_cast<float>(preDelayRead - whole);
+        for (int c = 0; c < 2; ++c)
+        {
+            auto& path = inputs[static_cast<size_t>(c)];
+            const float x = block.input[c < block.numChannels ? c : 0][i];
+            path.preDelay.push(dsp::biasedTanh(drive * x, driveBias) * inputGains[k]);
+            const float a = path.preDelay.tap(whole);
+            const float b = path.preDelay.tap(whole + 1);
+            path.lowPassState += (a + (b - a) * fraction - path.lowPassState) * inputLowPassCoefficient;
+            diffused[c][k] = path.lowPassState;
+        }
+    }
+    for (size_t c = 0; c < 2; ++c)
+    {
+        for (auto& diffuser : inputs[c].diffusers)
+            diffuser.processBlock(diffused[c], count);
+        std::copy(diffused[c], diffused[c] + count, early[c]);
+        sides[c].early.processBlock(early[c], count);
+    }
+
+    // Tank. The modulators share one generator, so they advance sample by sample together.
+    for (int k = 0; k < count; ++k)
+        for (auto& side : sides)
+            side.modulationSamples[k] = side.modulator.advance(speedFactor, random, segmentLaw) * excursionSamples * depthFactor;
+    for (auto& side : sides)
+        side.delay2.readBlock(side.delay2Length - 1, side.tankOutputs, count);
+
+    for (size_t s = 0; s < 2; ++s)
+    {
+        auto& side = sides[s];
+        const auto& other = sides[1 - s];
+        float* z = tankSignal;
+        // Side 0 takes side 1's output of the sample before, side 1 side 0's of this sample.
+        const float* feedback = other.tankOutputs;
+        if (s == 0)
+        {
+            previousTankOutputs[0] = other.tankOut;
+            std::copy(other.tankOutputs, other.tankOutputs + count - 1, previousTankOutputs + 1);
+            feedback = previousTankOutputs;
+        }
+        // The modulated reads gather their points, then interpolate side by side.
+        auto& points = readPoints;
+        for (int k = 0; k < count; ++k)
+        {
+            const auto p = side.modulated.cubicPointsAt(side.modulationSamples[k] + side.modulatedLength - k);
+            points.a[k] = p.a, points.b[k] = p.b, points.c[k] = p.c, points.d[k] = p.d, points.t[k] = p.t;
+        }
+        for (int k = 0; k < count; ++k)
+        {
+            const float x = diffused[s][k] + highGain * feedback[k];
+            const float y = dsp::interpolateCubic(points.a[k], points.b[k], points.c[k], points.d[k], points.t[k])
+                            - modulatedDiffusion * x;
+            written[k] = x + modulatedDiffusion * y;
+            z[k] = y;
+        }
+        side.modulated.pushBlock(written, count);
+
+        side.delay1.readBlock(side.delay1Length - 1, written, count);
+        side.delay1.pushBlock(z, count);
+        float damped = side.dampingState, low = side.splitState;
+        for (int k = 0; k < count; ++k)
+        {
+            damped += (written[k] - damped) * dampingCoefficient;
+            low += (damped - low) * splitCoefficient;
+            z[k] = (damped - low) * highGain + low * lowGainRatio;
+        }
+        side.dampingState = damped;
+        side.splitState = low;
+
+        for (auto& diffuser : side.diffusers)
+            diffuser.processBlock(z, count);
+        side.allpass2.processBlock(z, count);
+        side.delay2.pushBlock(z, count);
+    }
+    for (auto& side : sides)
+        side.tankOut = side.tankOutputs[count - 1];
+
+    // Output: the early diffusion and the taps, each read as the line stood after its sample.
+    float peak = 0.0f;
+    for (int o = 0; o < block.numChannels; ++o)
+    {
+        float* acc = tankSignal;
+        for (int k = 0; k < count; ++k)
+            acc[k] = earlyWeight * early[o][k];
+        for (const auto& tap : taps[static_cast<size_t>(o)])
+        {
+            tankLine(tap.line).readBlock(tap.distance + count - 1, written, count);
+            for (int k = 0; k < count; ++k)
+                acc[k] += tap.sign * written[k];
+        }
+        float* out = block.output[o] + first;
+        for (int k = 0; k < count; ++k)
+        {
+            float x = acc[k] * outputLevel;
+            x = cutFilters.process(x, o);
+            x = static_cast<float>(toneLowPass.process(x, o));
+            const float y = dsp::softClip(dsp::finiteOrZero(x) * softClipDrive);
+            out[k] += y * wetGains[k] * makeupValues[k];
+            peak = std::max(peak, std::abs(y));
+        }
+    }
+    return peak;
 }
 
 void PlateReverb::processQuiet(int numSamples) noexcept

@@ -70,6 +70,9 @@ public:
     static constexpr int numTapsPerOutput = 7;
 
 private:
+    // Samples handled per pass of processPass; see framesPerPass.
+    static constexpr int maxFramesPerPass = 32;
+
     struct InputPath
     {
         dsp::DelayLine preDelay;
@@ -92,6 +95,10 @@ private:
         int delay2Length = 1;
         float tankOut = 0.0f; // the last value read from delay 2
         dsp::RandomSegmentLfo modulator;
+
+        // One pass: the modulated allpass's swing and what delay 2 gives, per sample.
+        double modulationSamples[maxFramesPerPass] {};
+        float tankOutputs[maxFramesPerPass] {};
     };
 
     // One output tap: a tank line (0 .. 5, see tankLine), its distance at the running rate
@@ -106,6 +113,17 @@ private:
     // Lines 0, 1, 2: side 0's delay 1, allpass 2 and delay 2; lines 3, 4, 5: side 1's.
     const dsp::DelayLine& tankLine(int line) const noexcept;
 
+    // One process call's arguments, handed to each of its passes.
+    struct Block
+    {
+        const float* const* input;
+        float* const* output;
+        int numChannels;
+        int numSamples;
+        dsp::GainRamp inputGain, wetGain;
+    };
+
+    float processPass(const Block& block, int first, int count) noexcept;
     void processQuiet(int numSamples) noexcept;
     void glideSlowSettings(int numSamples) noexcept;
     void setDecay(float seconds) noexcept;
@@ -140,5 +158,21 @@ private:
     std::array<std::array<Tap, numTapsPerOutput>, 2> taps;
 
     dsp::Biquad toneLowPass; // shared coefficients, one state channel per output channel
+
+    int framesPerPass = maxFramesPerPass;
+    // Scratch for one pass, sized here so that process never allocates.
+    float makeupValues[maxFramesPerPass] {};
+    float inputGains[maxFramesPerPass] {};
+    float wetGains[maxFramesPerPass] {};
+    float previousTankOutputs[maxFramesPerPass] {};
+    // The points of a pass's modulated reads, gathered before they are interpolated.
+    struct ReadPoints
+    {
+        float a[maxFramesPerPass], b[maxFramesPerPass], c[maxFramesPerPass], d[maxFramesPerPass], t[maxFramesPerPass];
+    } readPoints {};
+    float diffused[2][maxFramesPerPass] {};
+    float early[2][maxFramesPerPass] {};
+    float tankSignal[maxFramesPerPass] {};
+    float written[maxFramesPerPass] {};
 };
 } // namespace corvane
