@@ -29,7 +29,11 @@ INK = np.array([0xE8, 0xA8, 0x3F], np.float32) / 255.0       # faceplate amber
 LIT_TEXT = (0xFF, 0xD4, 0x8A)                                  # light amber of a lit value
 SLATE = (0x1C, 0x26, 0x2E)                                     # the box behind a lit value
 NAMEPLATE_INK = np.array([0x14, 0x12, 0x12], np.float32) / 255.0
-JPEG_QUALITY = 88
+# The background's JPEG quality is chosen by measuring (measure_jpeg, on every compose): the
+# smallest of these whose PSNR against the lossless face reaches the target. The panel's fine
+# grain is what costs bytes and what lower qualities smooth away first.
+JPEG_QUALITIES = (75, 80, 85, 88, 90, 92, 95)
+JPEG_TARGET_PSNR_DB = 44.0
 
 
 def rng(tag: str) -> np.random.Generator:
@@ -150,8 +154,43 @@ def panel_base(parts):
     grain = r.normal(0, 1, (H, W)).astype(np.float32)
     coarse = np.asarray(Image.fromarray(r.normal(128, 40, (H // 2, W // 2)).clip(0, 255).astype(np.uint8))
                         .resize((W, H), Image.BICUBIC), np.float32) / 255.0 - 0.5
-    base *= (1.0 + 0.035 * grain + 0.05 * coarse)[..., None]
+    base *= (1.0 + 0.035 * grain + 0.05 * coarse + 0.06 * smooth_noise(r, 24))[..., None]
+    brush_metal(base, G.NAMEPLATE, r, 0.10)
+    brush_metal(base, G.ESCUTCHEON, r, 0.08)
+    wear(base, r)
     return base.clip(0, 1)
+
+
+def smooth_noise(r, cells):
+    """Noise with features about W / cells pixels across, -0.5 .. 0.5."""
+    small = (r.random((max(2, cells * H // W), cells)) * 255).astype(np.uint8)
+    return np.asarray(Image.fromarray(small).resize((W, H), Image.BICUBIC), np.float32) / 255.0 - 0.5
+
+
+def brush_metal(base, rect, r, depth):
+    """Horizontal brushing streaks over a metal part of the render."""
+    x0, y0, x1, y1 = pixel_box(rect)
+    h, w = y1 - y0, x1 - x0
+    streaks = r.normal(0, 1, (h, w // 64 + 2)).astype(np.float32)
+    streaks = np.asarray(Image.fromarray(((streaks * 40) + 128).clip(0, 255).astype(np.uint8))
+                         .resize((w, h), Image.BILINEAR), np.float32) / 255.0 - 0.5
+    fine = r.normal(0, 0.25, (h, w)).astype(np.float32)
+    base[y0:y1, x0:x1] *= (1.0 + depth * (streaks + fine))[..., None]
+
+
+def wear(base, r):
+    """A handful of faint hairline scratches and dust specks, as on any panel in use."""
+    layer = Image.new("L", (W, H), 0)
+    d = ImageDraw.Draw(layer)
+    for _ in range(40):
+        x, y = r.uniform(0, W), r.uniform(0, H)
+        a, length = r.uniform(0, math.pi), r.uniform(20, 160)
+        d.line([x, y, x + length * math.cos(a), y + length * math.sin(a)], fill=int(r.uniform(20, 60)), width=1)
+    for _ in range(160):
+        x, y, rad = r.uniform(0, W), r.uniform(0, H), r.uniform(0.6, 1.8)
+        d.ellipse([x - rad, y - rad, x + rad, y + rad], fill=int(r.uniform(30, 90)))
+    mark = np.asarray(layer.filter(ImageFilter.GaussianBlur(0.6)), np.float32)[..., None] / 255.0
+    base += mark * 0.35
 
 
 def apply_ink(base, mask, colour, tag, opacity=0.94):
@@ -246,8 +285,9 @@ def lit_layer(scales):
 
 # --- caps, light, lever ----------------------------------------------------------------------
 
-def straight_png(path):
-    return Image.open(path).convert("RGBA")
+def photographed(path, softness=0.45):
+    """A render with the slight softness of a lens, blurred with premultiplied alpha."""
+    return Image.open(path).convert("RGBA").convert("RGBa").filter(ImageFilter.GaussianBlur(softness)).convert("RGBA")
 
 
 def light_from_render(path):
@@ -262,7 +302,7 @@ def light_from_render(path):
 
 
 def lever_strips(parts, frames=25):
-    tiles = [straight_png(os.path.join(parts, f"lever_{i:02d}.png")) for i in range(frames)]
+    tiles = [photographed(os.path.join(parts, f"lever_{i:02d}.png"), 0.35) for i in range(frames)]
     size = tiles[0].width
     vertical = Image.new("RGBA", (size * frames, size), (0, 0, 0, 0))
     horizontal = Image.new("RGBA", (size * frames, size), (0, 0, 0, 0))
@@ -277,11 +317,32 @@ def save_png(img, path):
     img.save(path, optimize=True, compress_level=9)
 
 
+def measure_jpeg(img, path):
+    """Bytes and PSNR of the background at each candidate quality, written to `path`; returns
+    the quality chosen."""
+    ref = np.asarray(img, np.float32)
+    lines, chosen = ["quality bytes psnr_db"], JPEG_QUALITIES[-1]
+    for q in reversed(JPEG_QUALITIES):
+        buf = io.BytesIO()
+        img.save(buf, "JPEG", quality=q, subsampling=0, optimize=True)
+        got = np.asarray(Image.open(io.BytesIO(buf.getvalue())).convert("RGB"), np.float32)
+        psnr = 10 * math.log10(255 ** 2 / float(((got - ref) ** 2).mean()))
+        lines.append(f"{q} {len(buf.getvalue())} {psnr:.2f}")
+        if psnr >= JPEG_TARGET_PSNR_DB:
+            chosen = q
+    lines.append(f"chosen {chosen}")
+    with open(path, "w") as fh:
+        fh.write("\n".join(lines) + "\n")
+    print("\n".join(lines))
+    return chosen
+
+
 def main(parts, res):
     knobs = G.build_knobs()
     face = compose_face(parts, knobs, None)
     bg = to_image(face)
-    bg.save(os.path.join(res, "panel_bg.jpg"), quality=JPEG_QUALITY, subsampling=0, optimize=True)
+    quality = measure_jpeg(bg, os.path.join(parts, "jpeg-quality.txt"))
+    bg.save(os.path.join(res, "panel_bg.jpg"), quality=quality, subsampling=0, optimize=True)
 
     for index, suffix in ((0, "alt"), (1, "alt2")):
         alt_face = compose_face(parts, knobs, index)
@@ -293,7 +354,7 @@ def main(parts, res):
         save_png(lit_layer(scales), os.path.join(res, f"panel_lit_{suffix}.png"))
 
     for colour in ("red", "dark", "blue", "knurl"):
-        save_png(straight_png(os.path.join(parts, f"cap_{colour}.png")), os.path.join(res, f"cap_{colour}.png"))
+        save_png(photographed(os.path.join(parts, f"cap_{colour}.png")), os.path.join(res, f"cap_{colour}.png"))
     save_png(light_from_render(os.path.join(parts, "cap_light.png")), os.path.join(res, "cap_light.png"))
     vertical, horizontal = lever_strips(parts)
     save_png(vertical, os.path.join(res, "toggle_vertical.png"))

@@ -33,7 +33,7 @@ DOT_RADIUS = 1.2          # printed dot of an unnamed scale step, units
 # Knob names: reverse-printed boxes under each knob.
 NAME_HEIGHT = 14.0
 NAME_TEXT_SIZE = 10.5
-NAME_PADDING = 6.0
+NAME_PADDING = 4.5
 NAME_GAP_BELOW_CENTRE = 47.0  # from knob centre to top of the name box, times scale
 TAG_HEIGHT = 8.0
 TAG_TEXT_SIZE = 7.0

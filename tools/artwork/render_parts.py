@@ -16,6 +16,9 @@ import sys
 import bpy
 from mathutils import Vector
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import geometry as G  # noqa: E402
+
 argv = sys.argv[sys.argv.index("--") + 1:] if "--" in sys.argv else []
 OUT = argv[0] if argv else "/tmp/corvane-parts"
 PART = argv[1] if len(argv) > 1 else "caps"
@@ -51,10 +54,25 @@ def reset_scene(width, height, transparent=True):
     return s
 
 
-def set_world(strength, colour=(1, 1, 1)):
-    bg = bpy.context.scene.world.node_tree.nodes["Background"]
-    bg.inputs[0].default_value = (*colour, 1)
+def set_world(strength, colour=(1, 1, 1), horizon=None):
+    """A uniform world, or with `horizon` a studio gradient from that colour at and below the
+    horizon to `colour` overhead, which chrome needs to read as chrome."""
+    nodes, links = bpy.context.scene.world.node_tree.nodes, bpy.context.scene.world.node_tree.links
+    bg = nodes["Background"]
     bg.inputs[1].default_value = strength
+    if horizon is None:
+        bg.inputs[0].default_value = (*colour, 1)
+        return
+    coords = nodes.new("ShaderNodeTexCoord")
+    split = nodes.new("ShaderNodeSeparateXYZ")
+    ramp = nodes.new("ShaderNodeValToRGB")
+    ramp.color_ramp.elements[0].position = 0.0
+    ramp.color_ramp.elements[0].color = (*horizon, 1)
+    ramp.color_ramp.elements[1].position = 0.9
+    ramp.color_ramp.elements[1].color = (*colour, 1)
+    links.new(coords.outputs["Generated"], split.inputs[0])
+    links.new(split.outputs["Z"], ramp.inputs["Fac"])
+    links.new(ramp.outputs["Color"], bg.inputs[0])
 
 
 def ortho_camera(width_px, height_px, centre=(0, 0), height=2000.0):
@@ -93,6 +111,7 @@ def material(name, colour, roughness, metallic=0.0, coat=0.0, anisotropic=0.0, b
 
 def add_area_light(location, size, energy, target=(0, 0, 0)):
     light = bpy.data.lights.new("area", "AREA")
+    light.shape = "DISK"
     light.size = size
     light.energy = energy
     obj = bpy.data.objects.new("area", light)
@@ -100,6 +119,23 @@ def add_area_light(location, size, energy, target=(0, 0, 0)):
     direction = Vector(target) - Vector(location)
     obj.rotation_euler = direction.to_track_quat("-Z", "Y").to_euler()
     bpy.context.scene.collection.objects.link(obj)
+    return obj
+
+
+def ring_light(radius, height, thickness, strength):
+    """A torus of light around the axis: lights a cap the same at every angle it is turned to."""
+    bpy.ops.mesh.primitive_torus_add(major_radius=radius, minor_radius=thickness, location=(0, 0, height),
+                                     major_segments=96, minor_segments=12)
+    obj = bpy.context.active_object
+    m = bpy.data.materials.new("ring")
+    m.use_nodes = True
+    nodes = m.node_tree.nodes
+    nodes.remove(nodes["Principled BSDF"])
+    emit = nodes.new("ShaderNodeEmission")
+    emit.inputs["Strength"].default_value = strength
+    m.node_tree.links.new(emit.outputs["Emission"], nodes["Material Output"].inputs["Surface"])
+    obj.data.materials.append(m)
+    obj.visible_camera = False
     return obj
 
 
@@ -131,7 +167,7 @@ def lathe(name, profile, segments=128, mat=None):
     return obj
 
 
-def box(name, size, location, mat, bevel=0.0):
+def box(name, size, location, mat, bevel=0.0, smooth=True):
     bpy.ops.mesh.primitive_cube_add(size=1, location=location)
     obj = bpy.context.active_object
     obj.name = name
@@ -143,7 +179,22 @@ def box(name, size, location, mat, bevel=0.0):
         mod.segments = 4
     obj.data.materials.append(mat)
     for poly in obj.data.polygons:
-        poly.use_smooth = True
+        poly.use_smooth = smooth
+    return obj
+
+
+def slab(name, size, location, angle_deg, mat):
+    """A plain box built from its own vertices, turned about z around its centre."""
+    sx, sy, sz = (v / 2 for v in size)
+    verts = [(x, y, z) for x in (-sx, sx) for y in (-sy, sy) for z in (-sz, sz)]
+    faces = [(0, 1, 3, 2), (4, 6, 7, 5), (0, 4, 5, 1), (2, 3, 7, 6), (0, 2, 6, 4), (1, 5, 7, 3)]
+    mesh = bpy.data.meshes.new(name)
+    mesh.from_pydata(verts, [], faces)
+    obj = bpy.data.objects.new(name, mesh)
+    bpy.context.scene.collection.objects.link(obj)
+    obj.location = location
+    obj.rotation_euler = (0, 0, math.radians(angle_deg))
+    obj.data.materials.append(mat)
     return obj
 
 
@@ -162,26 +213,28 @@ CAP_COLOURS = {
 
 
 def cap_profile():
-    # (radius, height) from the panel up: skirt with a rounded rim, a step, the top cylinder
-    # and a softly rounded top edge.
+    # (radius, height) from the panel up: skirt with a rounded rim, a step, the top cylinder,
+    # a softly rounded top edge and a very shallow dome.
     pts = [(88.0, 0.0), (88.0, 8.0), (87.0, 11.0), (84.5, 13.0), (78.0, 14.5), (76.0, 16.0),
-           (75.0, 40.0), (74.5, 48.0), (73.5, 51.0), (71.5, 53.0), (68.0, 54.0), (0.0, 54.5)]
+           (75.0, 40.0), (74.5, 48.0), (73.5, 51.0), (71.5, 53.0), (68.0, 54.0)]
+    pts += [(r, 54.0 + 2.5 * (1 - (r / 68.0) ** 2)) for r in range(64, -1, -8)]
     return pts
 
 
 def render_caps():
     for colour, (rgb, size) in CAP_COLOURS.items():
         reset_scene(size, size)
-        set_world(0.35)
-        body = material("body", rgb, 0.32, coat=0.4)
+        set_world(0.04, (1.0, 0.97, 0.92))
+        body = material("body", rgb, 0.34, coat=0.5)
         lathe("cap", cap_profile(), mat=body)
         # The pointer: a light line inlaid in the top face, from near the centre to the rim,
         # continued down the skirt.
         white = material("pointer", (0.85, 0.83, 0.78), 0.4)
-        box("pointer_top", (5.0, 50.0, 1.0), (0, 44.0, 54.2), white)
+        box("pointer_top", (5.0, 50.0, 2.0), (0, 44.0, 55.6), white)
         box("pointer_skirt", (5.0, 12.0, 2.0), (0, 82.0, 14.2), white)
-        add_area_light((-600, 700, 1400), 900, 2.4e6)
-        add_area_light((500, -300, 900), 1200, 0.8e6)
+        # A ring light around the axis, so a cap turned to any angle looks right; the
+        # directional highlight is the separate light image.
+        ring_light(500, 500, 120, 1.3)
         ortho_camera(size, size)
         render(os.path.join(OUT, f"cap_{colour}.png"))
 
@@ -229,13 +282,13 @@ def render_light():
     size = 150
     reset_scene(size, size, transparent=False)
     set_world(0.0)
-    gloss = material("gloss", (0.0, 0.0, 0.0), 0.18, coat=1.0)
+    gloss = material("gloss", (0.0, 0.0, 0.0), 0.3, coat=0.6)
     # A gently domed top (sphere of radius 130 px), so the key light upper left and the fill
     # lower right reflect into the camera part-way out from the centre.
     dome = [(74.0, 0.0)] + [(r, 30.0 + math.sqrt(130.0 ** 2 - r ** 2) - 130.0) for r in range(74, -1, -2)]
     lathe("top", dome, mat=gloss)
-    add_area_light((-900, 900, 1300), 700, 4.0e6)
-    add_area_light((800, -800, 1400), 500, 0.6e6)
+    add_area_light((-900, 900, 1300), 900, 6.0e6)
+    add_area_light((800, -800, 1400), 600, 0.8e6)
     ortho_camera(size, size)
     render(os.path.join(OUT, "cap_light.png"))
 
@@ -245,7 +298,7 @@ def render_light():
 def render_lever(frames=25):
     size = 240
     reset_scene(size, size)
-    set_world(0.5, (0.9, 0.92, 1.0))
+    set_world(0.9, (1.0, 0.98, 0.95), horizon=(0.02, 0.02, 0.025))
     chrome = material("chrome", (0.92, 0.92, 0.93), 0.08, metallic=1.0)
     nickel = material("nickel", (0.7, 0.7, 0.72), 0.25, metallic=1.0)
     # Hex nut and bushing around the pivot.
@@ -279,21 +332,28 @@ def render_panel(width, height):
     """Rendered at width x height for the 1600 x 720 unit panel; geometry is in units, the
     camera frames the panel exactly."""
     reset_scene(width, height, transparent=False)
-    set_world(0.25, (0.95, 0.93, 0.9))
-    powder = material("powder", (0.045, 0.040, 0.042), 0.62, bump=(900.0, 0.08, 0.6))
-    box("panel", (1600, 720, 10), (800, -360, -5), powder, bevel=3.0)
-    plate = material("plate", (0.55, 0.53, 0.50), 0.3, metallic=1.0, anisotropic=0.7)
-    box("nameplate", (480, 96, 3), (800, -100, 1.5), plate, bevel=1.5)
+    set_world(0.12, (0.95, 0.93, 0.9))
+    powder = material("powder", (0.016, 0.015, 0.016), 0.58)  # its grain is added when composing
+    # Flat shaded: smoothed normals across the bevelled n-gon top would streak its shading.
+    box("panel", (1600, 720, 10), (800, -360, -5), powder, bevel=3.0, smooth=False)
+    plate = material("plate", (0.50, 0.49, 0.47), 0.38, metallic=1.0)
+    nx, ny, nw, nh = G.NAMEPLATE
+    box("nameplate", (nw, nh, 3), (nx + nw / 2, -(ny + nh / 2), 1.5), plate, bevel=1.5, smooth=False)
     esc = material("escutcheon", (0.62, 0.62, 0.64), 0.22, metallic=1.0)
-    box("escutcheon", (60, 92, 1.5), (1387, -105, 0.75), esc, bevel=0.8)
+    ex, ey, ew, eh = G.ESCUTCHEON
+    box("escutcheon", (ew, eh, 1.5), (ex + ew / 2, -(ey + eh / 2), 0.75), esc, bevel=0.8, smooth=False)
     steel = material("screw", (0.55, 0.55, 0.57), 0.3, metallic=1.0)
     dark = material("slot", (0.02, 0.02, 0.02), 0.8)
-    for (x, y) in [(30, 30), (1570, 30), (30, 690), (1570, 690)]:
-        head = lathe("screw", [(11.0, 0.0), (11.0, 1.5), (10.0, 3.5), (7.0, 5.0), (0.0, 5.5)], mat=steel)
+    for (x, y) in G.SCREWS:
+        r = G.SCREW_RADIUS
+        head = lathe("screw", [(r, 0.0), (r, 1.5), (r - 1, 3.5), (r - 4, 5.0), (0.0, 5.5)], mat=steel)
         head.location = (x, -y, 0)
         for ang in (0, 90):
-            b = box("cross", (12.0, 2.6, 3.0), (x, -y, 5.0), dark)
-            b.rotation_euler = (0, 0, math.radians(ang + 20))
+            slab("cross", (12.0, 2.6, 2.0), (x, -y, 4.6), ang + 20 + 37 * (x + y) / 100, dark)
+    # Rivets at the nameplate's corners.
+    for (x, y) in [(nx + 12, ny + 12), (nx + nw - 12, ny + 12), (nx + 12, ny + nh - 12), (nx + nw - 12, ny + nh - 12)]:
+        rivet = lathe("rivet", [(4.5, 3.0), (4.2, 4.2), (3.0, 5.0), (0.0, 5.4)], mat=steel)
+        rivet.location = (x, -y, 0)
     add_area_light((300, 400, 2500), 1800, 3.2e7, target=(800, -360, 0))
     add_area_light((1600, -900, 1200), 1500, 0.6e7, target=(800, -360, 0))
     cam = ortho_camera(1600, 720, centre=(800, -360))
