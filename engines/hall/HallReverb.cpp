@@ -12,6 +12,8 @@ namespace corvane
 {
 namespace
 {
+constexpr double pi = 3.141592653589793238463;
+
 // The shoebox of the early reflections, in metres, with the source and the two listeners.
 struct Point
 {
@@ -311,11 +313,16 @@ void HallReverb::reset() noexcept
         line.allpass.clear();
         line.lowState = 0.0f;
         line.midState = 0.0f;
-        line.lfo.previous = 0.0;
-        line.lfo.target = random.nextSigned();
-        line.lfo.phase = random.next();
-        line.lfo.increment = segmentLaw.drawIncrement(random);
     }
+    for (int k = 0; k < numLines; ++k)
+    {
+        modulators.previous[k] = 0.0;
+        modulators.target[k] = random.nextSigned();
+        modulators.phase[k] = random.next();
+        modulators.increment[k] = segmentLaw.drawIncrement(random);
+        modulators.step[k] = -1.0; // no rotation yet
+    }
+    modulators.restartPending = true;
 
     cutFilters.reset();
     toneLowPass.reset();
@@ -526,9 +533,9 @@ float HallReverb::processPass(const float* const* input, float* const* output, i
 
     // The line modulation, sample by sample across the lines: the lines share one random
     // generator, so new segments draw in this order.
+    modulators.setSpeed(modSpeed);
     for (int j = 0; j < count; ++j)
-        for (int k = 0; k < numLines; ++k)
-            scratch.swing[k][j] = lines[static_cast<size_t>(k)].lfo.advance(modSpeed, random, segmentLaw);
+        modulators.advance(modSpeed, random, segmentLaw, scratch.swing[j]);
 
     // Each line over the pass: modulated read, allpass, three-band decay gain. The line gets
     // this pass's samples only after the mixing below, so a read for sample j, j pushes
@@ -540,7 +547,7 @@ float HallReverb::processPass(const float* const* input, float* const* output, i
         auto& points = scratch.points;
         for (int j = 0; j < count; ++j)
         {
-            const auto p = line.delay.cubicPointsAt(scratch.swing[k][j] * swingSamples + line.baseDelaySamples - j);
+            const auto p = line.delay.cubicPointsAt(scratch.swing[j][k] * swingSamples + line.baseDelaySamples - j);
             points.a[j] = p.a, points.b[j] = p.b, points.c[j] = p.c, points.d[j] = p.d, points.t[j] = p.t;
         }
         float* z = scratch.lineOut[k];
@@ -596,6 +603,75 @@ float HallReverb::processPass(const float* const* input, float* const* output, i
         lines[static_cast<size_t>(k)].delay.pushBlock(scratch.feedback[k], count);
 
     return peak;
+}
+
+dsp::RandomSegmentLfo HallReverb::getLfo(int line) const noexcept
+{
+    dsp::RandomSegmentLfo lfo;
+    lfo.phase = modulators.phase[line];
+    lfo.increment = modulators.increment[line];
+    lfo.previous = modulators.previous[line];
+    lfo.target = modulators.target[line];
+    return lfo;
+}
+
+void HallReverb::LineModulators::setSpeed(double speed) noexcept
+{
+    for (int k = 0; k < numLines; ++k)
+    {
+        const double newStep = increment[k] * speed;
+        if (newStep != step[k])
+        {
+            step[k] = newStep;
+            stepCos[k] = std::cos(pi * newStep);
+            stepSin[k] = std::sin(pi * newStep);
+        }
+    }
+}
+
+void HallReverb::LineModulators::advance(double speed, dsp::RandomLcg& random, const dsp::SegmentLaw& law,
+                                         double* values) noexcept
+{
+    // Every line rotates on; the few that start a new segment are done again below.
+    for (int k = 0; k < numLines; ++k)
+    {
+        phase[k] += step[k];
+        const double c = cosPhase[k] * stepCos[k] - sinPhase[k] * stepSin[k];
+        sinPhase[k] = sinPhase[k] * stepCos[k] + cosPhase[k] * stepSin[k];
+        cosPhase[k] = c;
+    }
+    int newSegments = 0;
+    for (int k = 0; k < numLines; ++k)
+        newSegments += phase[k] >= 1.0 ? 1 : 0;
+    const bool anyNewSegment = newSegments > 0;
+
+    if (anyNewSegment || restartPending)
+    {
+        // In line order, as the lines share the generator.
+        for (int k = 0; k < numLines; ++k)
+        {
+            if (phase[k] >= 1.0)
+            {
+                phase[k] -= 1.0;
+                previous[k] = target[k];
+                target[k] = random.nextSigned();
+                increment[k] = law.drawIncrement(random);
+                step[k] = increment[k] * speed;
+                stepCos[k] = std::cos(pi * step[k]);
+                stepSin[k] = std::sin(pi * step[k]);
+            }
+            else if (! restartPending)
+            {
+                continue;
+            }
+            cosPhase[k] = std::cos(pi * phase[k]);
+            sinPhase[k] = std::sin(pi * phase[k]);
+        }
+        restartPending = false;
+    }
+
+    for (int k = 0; k < numLines; ++k)
+        values[k] = previous[k] + (target[k] - previous[k]) * (0.5 - 0.5 * cosPhase[k]);
 }
 
 void HallReverb::processQuiet(int numSamples) noexcept

@@ -82,7 +82,8 @@ public:
     float getHighTilt() const noexcept { return highTilt; }
     double getLowDecaySeconds() const noexcept { return lowDecaySeconds; }
     double getHighDecaySeconds() const noexcept { return highDecaySeconds; }
-    const dsp::RandomSegmentLfo& getLfo(int line) const noexcept { return lines[static_cast<size_t>(line)].lfo; }
+    // The modulation state of one line (phase, increment, previous and target).
+    dsp::RandomSegmentLfo getLfo(int line) const noexcept;
     const dsp::DelayLine& getPreDelayLine(int side) const noexcept { return preDelayLines[static_cast<size_t>(side)]; }
 
 private:
@@ -93,7 +94,23 @@ private:
         dsp::Allpass allpass;
         float gainLow = 0.0f, gainMid = 0.0f, gainHigh = 0.0f; // per pass through the line
         float lowState = 0.0f, midState = 0.0f;                // one-poles at 180 Hz and 3 kHz
-        dsp::RandomSegmentLfo lfo;
+    };
+
+    // The random-segment modulators of the sixteen lines (dsp::RandomSegmentLfo), stepped
+    // side by side. Each carries the cosine of its phase by the same rotation as
+    // RandomSegmentLfo::advance and evaluates it afresh at the same moments, so the values
+    // are those of sixteen RandomSegmentLfo objects bit for bit.
+    struct LineModulators
+    {
+        alignas(16) double phase[numLines] {}, increment[numLines] {}, previous[numLines] {}, target[numLines] {};
+        alignas(16) double cosPhase[numLines] {}, sinPhase[numLines] {};
+        alignas(16) double step[numLines] {}, stepCos[numLines] {}, stepSin[numLines] {};
+        bool restartPending = true; // the phases were set: evaluate the cosines afresh
+
+        // Sets every line's step for `speed`, rotating by it from now on.
+        void setSpeed(double speed) noexcept;
+        // One sample of every line; values in -1 .. 1.
+        void advance(double speed, dsp::RandomLcg& random, const dsp::SegmentLaw& law, double* values) noexcept;
     };
 
     // Samples handled per pass of processPass.
@@ -129,6 +146,7 @@ private:
 
     std::array<std::array<dsp::Allpass, numDiffusers>, 2> inputDiffusers;
     std::array<Line, numLines> lines;
+    LineModulators modulators;
 
     // Band split at 180 Hz and 3 kHz, in the lines and in the output tilt.
     float coeff180 = 0.03f, coeff3k = 0.4f;
@@ -154,7 +172,7 @@ private:
         float reflections[2][maxPassSamples]; // damped early reflections per side
         float diffused[2][maxPassSamples];    // input diffuser outputs per side
         float bandSums[numErBands][maxPassSamples];
-        double swing[numLines][maxPassSamples]; // line modulation, -1 .. 1
+        double swing[maxPassSamples][numLines]; // line modulation, -1 .. 1
         struct
         {
             float a[maxPassSamples], b[maxPassSamples], c[maxPassSamples], d[maxPassSamples], t[maxPassSamples];
