@@ -74,7 +74,7 @@ public:
 
     // Puts the lever where the current state rests, without animating.
     void snapPosition();
-    float getPosition() const noexcept { return position; }
+    float getLeverPosition() const noexcept { return position; }
 
     // Pointer handling in local units; the mouse callbacks forward to these.
     void pressAt(juce::Point<float> local);

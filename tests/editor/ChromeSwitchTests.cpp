@@ -189,21 +189,21 @@ TEST_F(PowerLever, DragBackAndForthFollowsThePointerAndReleasesWithoutToggling)
 
 TEST_F(PowerLever, OpensAtItsPositionAndAnimatesAClickOverEightTicks)
 {
-    EXPECT_EQ(lever.getPosition(), -1.0f) << "off rests up at ON";
+    EXPECT_EQ(lever.getLeverPosition(), -1.0f) << "off rests up at ON";
 
     pressDragRelease(0.0f);
     ASSERT_TRUE(bypassed());
     for (int tick = 1; tick <= 8; ++tick)
     {
-        EXPECT_NE(lever.getPosition(), 1.0f) << "tick " << tick;
+        EXPECT_NE(lever.getLeverPosition(), 1.0f) << "tick " << tick;
         lever.advanceAnimation();
     }
-    EXPECT_EQ(lever.getPosition(), 1.0f) << "on rests down at OFF after 8 ticks (64 ms)";
+    EXPECT_EQ(lever.getLeverPosition(), 1.0f) << "on rests down at OFF after 8 ticks (64 ms)";
 
     pressDragRelease(0.0f);
     for (int tick = 1; tick <= 8; ++tick)
         lever.advanceAnimation();
-    EXPECT_EQ(lever.getPosition(), -1.0f);
+    EXPECT_EQ(lever.getLeverPosition(), -1.0f);
 
     // An editor opened on a bypassed processor shows the lever down at once.
     lever.setToggleState(true, juce::sendNotificationSync);
@@ -211,7 +211,7 @@ TEST_F(PowerLever, OpensAtItsPositionAndAnimatesAClickOverEightTicks)
     placeLikeTheEditor(reopened, verticalSlot);
     juce::AudioProcessorValueTreeState::ButtonAttachment again(processor.getParameterState(), ids::masterBypass, reopened);
     reopened.snapPosition();
-    EXPECT_EQ(reopened.getPosition(), 1.0f);
+    EXPECT_EQ(reopened.getLeverPosition(), 1.0f);
 }
 
 //==============================================================================
@@ -249,7 +249,7 @@ TEST_F(PowerLever, PaintsTheFrameOfItsPositionAndThePressedLook)
     lever.setToggleState(true, juce::sendNotificationSync);
     for (int tick = 0; tick < 4; ++tick)
         lever.advanceAnimation();
-    EXPECT_EQ(lever.getPosition(), 0.0f);
+    EXPECT_EQ(lever.getLeverPosition(), 0.0f);
     const auto middle = measure(testing::paintToImage(lever));
     EXPECT_NEAR(middle.centroidY, verticalCentre.y, 2.0f) << "mid-travel the lever points at the viewer";
 
@@ -307,7 +307,7 @@ TEST_F(ThreePositionLever, AttachingTakesTheParameterAndSnaps)
     attach(verticalSlot);
     EXPECT_TRUE(lever.isThreePosition());
     EXPECT_EQ(lever.getIndex(), 1);
-    EXPECT_EQ(lever.getPosition(), 0.0f);
+    EXPECT_EQ(lever.getLeverPosition(), 0.0f);
 
     setChoice(2);
     EXPECT_EQ(lever.getIndex(), 2) << "the parameter moves the lever";
@@ -315,7 +315,7 @@ TEST_F(ThreePositionLever, AttachingTakesTheParameterAndSnaps)
     lever.advanceAnimation();
     lever.advanceAnimation();
     lever.advanceAnimation();
-    EXPECT_EQ(lever.getPosition(), 1.0f) << "one step of travel takes four ticks";
+    EXPECT_EQ(lever.getLeverPosition(), 1.0f) << "one step of travel takes four ticks";
 }
 
 TEST_F(ThreePositionLever, DragsStepEveryFourteenUnitsAndClicksStepTowardsTheClickedHalf)

@@ -6,6 +6,7 @@
 
 #include "common/GestureCounter.h"
 #include "common/LayoutHost.h"
+#include "WindowTestSupport.h"
 #include "editor/FaceplateKnob.h"
 #include "editor/FaceplateResources.h"
 
@@ -14,12 +15,6 @@
 
 #include <map>
 #include <memory>
-
-namespace juce
-{
-// JUCE's own single step of the platform event loop (juce_linux_Messaging.cpp).
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace corvane::testing
 {
@@ -126,11 +121,12 @@ enum class Artwork
 
 // A desktop window holding the stand-in faceplate and the knobs asked for, each attached to
 // its parameter with the double-click default set as the editor sets it.
-class KnobBench
+class KnobBench : public PeerPointer
 {
 public:
     explicit KnobBench(std::initializer_list<const char*> params, Artwork artwork = Artwork::test,
                        juce::Point<int> screenPosition = { 40, 40 })
+        : PeerPointer(faceplate)
     {
         const auto& layout = shippedLayout();
         const bool shipped = artwork == Artwork::shipped;
@@ -190,37 +186,6 @@ public:
         attach(knobParam, id);
     }
 
-    // Pointer events through the window's peer, in faceplate units (the window is unscaled).
-    void move(juce::Point<float> p, juce::ModifierKeys mods = {}) { send(p, mods); }
-    void press(juce::Point<float> p, juce::ModifierKeys mods = {})
-    {
-        send(p, mods);
-        send(p, mods.withFlags(juce::ModifierKeys::leftButtonModifier));
-    }
-    void dragTo(juce::Point<float> p, juce::ModifierKeys mods = {}) { send(p, mods.withFlags(juce::ModifierKeys::leftButtonModifier)); }
-    void release(juce::Point<float> p, juce::ModifierKeys mods = {}) { send(p, mods.withoutMouseButtons()); }
-    void click(juce::Point<float> p, juce::ModifierKeys mods = {})
-    {
-        press(p, mods);
-        release(p, mods);
-    }
-    // A drag in steps of at most 5 units, as a real pointer reports it.
-    void drag(juce::Point<float> from, juce::Point<float> to, juce::ModifierKeys mods = {})
-    {
-        press(from, mods);
-        const int steps = std::max(1, static_cast<int>(std::ceil(from.getDistanceFrom(to) / 5.0f)));
-        for (int i = 1; i <= steps; ++i)
-            dragTo(from + (to - from) * (static_cast<float>(i) / static_cast<float>(steps)), mods);
-        release(to, mods);
-    }
-    void wheel(juce::Point<float> p, float deltaX, float deltaY)
-    {
-        juce::MouseWheelDetails details {};
-        details.deltaX = deltaX;
-        details.deltaY = deltaY;
-        faceplate.getPeer()->handleMouseWheel(juce::MouseInputSource::InputSourceType::mouse, p, nextTime(), details);
-    }
-
     // The knob's centre in faceplate units.
     static juce::Point<float> centreOf(const char* param) { return knobSpecFor(param).centre; }
 
@@ -229,15 +194,6 @@ public:
     juce::Image snapshot(const char* param, float scale = 2.0f)
     {
         return faceplate.createComponentSnapshot(knob(param).getBounds(), true, scale);
-    }
-
-    // Runs the platform event loop for about `ms` milliseconds.
-    static void pump(int ms)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(ms);
-        while (juce::Time::getMillisecondCounter() < end)
-            if (! juce::dispatchNextMessageOnSystemQueue(true))
-                juce::Thread::sleep(2);
     }
 
     StandInFaceplate faceplate;
@@ -249,24 +205,6 @@ private:
         attachments[knobParam] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(host.state, id, k);
         auto& p = parameter(id);
         k.setDoubleClickReturnValue(true, p.convertFrom0to1(juce::jlimit(0.0f, 1.0f, p.getDefaultValue())));
-    }
-
-    // One clock for every bench, so a click never pairs with one of an earlier test.
-    static juce::int64& clock()
-    {
-        static juce::int64 t = juce::Time::currentTimeMillis();
-        return t;
-    }
-    static juce::int64 nextTime() { return clock() += 30; }
-
-    // Keyboard modifiers reach mouse events through JUCE's global modifier state, which the
-    // platform layer keeps up to date; set it as the platform would.
-    void send(juce::Point<float> p, juce::ModifierKeys mods)
-    {
-        juce::ModifierKeys::currentModifiers = mods;
-        faceplate.getPeer()->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, p, mods,
-                                              juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                              nextTime());
     }
 
     LayoutHost host;

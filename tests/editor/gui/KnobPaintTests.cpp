@@ -13,17 +13,6 @@ namespace
 {
 constexpr float snapshotScale = 2.0f;
 
-void keepForLooking(const juce::Image& image, const juce::String& name)
-{
-    const auto folder = juce::SystemStats::getEnvironmentVariable("CORVANE_SNAPSHOT_DIR", {});
-    if (folder.isEmpty())
-        return;
-    const juce::File file = juce::File(folder).getChildFile(name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    juce::PNGImageFormat().writeImageToStream(image, out);
-}
-
 bool near(juce::Colour c, juce::uint32 argb, int tolerance = 60)
 {
     const juce::Colour e(argb);
