@@ -49,9 +49,15 @@ CorvaneEffectsAudioProcessor::CorvaneEffectsAudioProcessor()
     : AudioProcessor(BusesProperties()
                          .withInput("Input", juce::AudioChannelSet::stereo(), true)
                          .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters(*this, nullptr, "Parameters", createParameterLayout())
+      parameters(*this, nullptr, "Parameters", createParameterLayout()),
+      presetLibrary(parameters, migrateState, product::name,
+                    juce::StringArray(product::familyProductNames, static_cast<int>(std::size(product::familyProductNames))),
+                    factoryPresets())
 {
     resolveValueSlots();
+    if (!presetLibrary.getFactoryPresets().empty())
+        presetLibrary.setCurrentPreset(presetLibrary.getFactoryPresets().front().name, 0, {});
+    presetLibrary.onChanged = [this] { updateHostDisplay(ChangeDetails().withProgramChanged(true)); };
     parameters.addParameterListener(ids::reverbOn, this);
     parameters.addParameterListener(ids::masterBypass, this);
 }
@@ -341,6 +347,10 @@ void CorvaneEffectsAudioProcessor::parameterChanged(const juce::String& paramete
 
 void CorvaneEffectsAudioProcessor::handleAsyncUpdate()
 {
+    if (programValuesPending.exchange(false))
+        for (auto* parameter : getParameters())
+            parameter->sendValueChangedMessageToListeners(parameter->getValue());
+
     auto* reverbOn = parameters.getParameter(ids::reverbOn);
     auto* bypass = parameters.getParameter(ids::masterBypass);
     if (reverbOn == nullptr || bypass == nullptr)
@@ -366,20 +376,30 @@ void CorvaneEffectsAudioProcessor::handleAsyncUpdate()
 //==============================================================================
 int CorvaneEffectsAudioProcessor::getNumPrograms()
 {
-    return std::max(1, static_cast<int>(factoryPresets().size()));
+    return std::max(1, static_cast<int>(presetLibrary.getFactoryPresets().size()));
 }
 
 int CorvaneEffectsAudioProcessor::getCurrentProgram()
 {
-    return 0;
+    const juce::ScopedLock scope(presetLibrary.getLock());
+    const int index = presetLibrary.getCurrentIndex();
+    return index >= 0 && !presetLibrary.isPresetModified() ? index : 0;
 }
 
-// Programs are the factory presets; with none compiled in there is nothing to load.
-void CorvaneEffectsAudioProcessor::setCurrentProgram(int) {}
+void CorvaneEffectsAudioProcessor::setCurrentProgram(int index)
+{
+    if (index == getCurrentProgram())
+        return;
+    presetLibrary.loadFactoryPreset(index);
+    // A host that set the program is not told of the values while its call runs: tell it
+    // of all of them once the call has returned.
+    programValuesPending = true;
+    triggerAsyncUpdate();
+}
 
 const juce::String CorvaneEffectsAudioProcessor::getProgramName(int index)
 {
-    const auto& list = factoryPresets();
+    const auto& list = presetLibrary.getFactoryPresets();
     if (index < 0 || index >= static_cast<int>(list.size()))
         return {};
     return list[static_cast<size_t>(index)].name;
@@ -389,9 +409,9 @@ const juce::String CorvaneEffectsAudioProcessor::getProgramName(int index)
 void CorvaneEffectsAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
     auto xml = copyVersionedState(parameters, currentStateVersion);
-    xml->setAttribute("preset", juce::String());
-    xml->setAttribute("presetModified", 0);
-    xml->setAttribute("locked", juce::String());
+    xml->setAttribute("preset", presetLibrary.getCurrentName());
+    xml->setAttribute("presetModified", presetLibrary.isPresetModified() ? 1 : 0);
+    xml->setAttribute("locked", presetLibrary.getLockedParameters().joinIntoString(","));
     copyXmlToBinary(*xml, destData);
 }
 
@@ -401,5 +421,9 @@ void CorvaneEffectsAudioProcessor::setStateInformation(const void* data, int siz
     if (xml == nullptr)
         return;
     replaceVersionedState(parameters, currentStateVersion, migrateState, std::make_unique<juce::XmlElement>(*xml));
+
+    // A state whose root is not a parameter tree still carries the preset identity.
+    presetLibrary.setLockedParameters(juce::StringArray::fromTokens(xml->getStringAttribute("locked"), ",", {}));
+    presetLibrary.restoreCurrentPreset(xml->getStringAttribute("preset"), xml->getBoolAttribute("presetModified"));
 }
 } // namespace corvane

@@ -5,6 +5,7 @@
 #include "engines/plate/PlateReverb.h"
 #include "engines/room/RoomReverb.h"
 #include "engines/spring/SpringReverb.h"
+#include "presets/PresetLibrary.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -82,10 +83,12 @@ public:
     void getStateInformation(juce::MemoryBlock& destData) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
 
-    // Keeps reverbOn and masterBypass complementary after either one changed.
+    // Keeps reverbOn and masterBypass complementary after either one changed, and tells the
+    // host of every value after it set a program.
     void handleAsyncUpdate() override;
 
     juce::AudioProcessorValueTreeState& getParameterState() noexcept { return parameters; }
+    presets::PresetLibrary& getPresetLibrary() noexcept { return presetLibrary; }
 
     // Ducking amount (0 ... 1) of the last processed sample. Written by the audio thread,
     // read by the editor.
@@ -123,9 +126,16 @@ private:
 
     juce::AudioProcessorValueTreeState parameters;
 
+    // Factory presets, preset files, the current preset and the lock set. Never used by the
+    // audio thread.
+    presets::PresetLibrary presetLibrary;
+
     // 1 when reverbOn changed last, 2 when masterBypass did. Written by whichever thread
     // changed the parameter, read by handleAsyncUpdate on the message thread.
     std::atomic<int> lastToggleChanged { 0 };
+
+    // Set by setCurrentProgram, cleared by handleAsyncUpdate (both on non-audio threads).
+    std::atomic<bool> programValuesPending { false };
 
     // Fallback floats for identifiers this build does not create. Written in the
     // constructor only.

@@ -1,3 +1,5 @@
+#include "common/TemporaryHome.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
@@ -6,5 +8,6 @@ int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     juce::ScopedJuceInitialiser_GUI juce;
+    const corvane::testing::TemporaryHome home;
     return RUN_ALL_TESTS();
 }

@@ -37,8 +37,9 @@ TEST(HostState, RoundTripsEveryParameterAndStampsTheVersion)
     ASSERT_NE(xml, nullptr);
     EXPECT_EQ(xml->getTagName(), "Parameters");
     EXPECT_EQ(xml->getIntAttribute("stateVersion"), currentStateVersion);
-    EXPECT_TRUE(xml->hasAttribute("preset"));
-    EXPECT_EQ(xml->getStringAttribute("presetModified"), "0");
+    // A new instance starts on "Default"; the settings above modified it.
+    EXPECT_EQ(xml->getStringAttribute("preset"), "Default");
+    EXPECT_EQ(xml->getStringAttribute("presetModified"), "1");
     EXPECT_TRUE(xml->hasAttribute("locked"));
 
     ProcessorHarness target;
