@@ -3,6 +3,7 @@
 #include "CorvaneBuildPaths.h"
 
 #include "common/BusLayoutChecks.h"
+#include "common/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -241,11 +242,93 @@ TEST_F(HostedPlugin, ProcessesAudioInStereoAndMono)
         instance->releaseResources();
     }
 }
+// The plug-in's own state inside the host's chunk (JUCE's VST3 host keeps it in base64
+// under "IComponent").
+std::unique_ptr<juce::XmlElement> pluginState(juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock hostChunk;
+    instance.getStateInformation(hostChunk);
+    const auto host = juce::AudioProcessor::getXmlFromBinary(hostChunk.getData(), static_cast<int>(hostChunk.getSize()));
+    auto* component = host != nullptr ? host->getChildByName("IComponent") : nullptr;
+    juce::MemoryBlock chunk;
+    if (component == nullptr || !chunk.fromBase64Encoding(component->getAllSubText()))
+        return nullptr;
+    return juce::AudioProcessor::getXmlFromBinary(chunk.getData(), static_cast<int>(chunk.getSize()));
+}
+
+void setPluginState(juce::AudioPluginInstance& instance, const juce::XmlElement& state)
+{
+    juce::MemoryBlock hostChunk;
+    instance.getStateInformation(hostChunk);
+    auto host = juce::AudioProcessor::getXmlFromBinary(hostChunk.getData(), static_cast<int>(hostChunk.getSize()));
+    ASSERT_NE(host, nullptr);
+    juce::MemoryBlock chunk;
+    juce::AudioProcessor::copyXmlToBinary(state, chunk);
+    auto* component = host->getChildByName("IComponent");
+    ASSERT_NE(component, nullptr);
+    component->deleteAllTextElements();
+    component->addTextElement(chunk.toBase64Encoding());
+    hostChunk.reset();
+    juce::AudioProcessor::copyXmlToBinary(*host, hostChunk);
+    instance.setStateInformation(hostChunk.getData(), static_cast<int>(hostChunk.getSize()));
+}
+
+TEST_F(HostedPlugin, ProgramsAreTheTwelveFactoryPresets)
+{
+    auto instance = load();
+    ASSERT_NE(instance, nullptr);
+    const char* names[] = { "Default",    "Surf Spring", "Tight Spring", "Vocal Plate",  "Bright Plate", "Drum Plate",
+                            "Big Hall",   "Dark Hall",   "Small Hall",   "Ambient Hall", "Ducked Plate", "Lush Hall" };
+    ASSERT_EQ(instance->getNumPrograms(), 12);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(instance->getProgramName(i), names[i]);
+    EXPECT_EQ(instance->getCurrentProgram(), 0);
+
+    instance->setCurrentProgram(6);
+    // The host hears of the preset's values through its message loop.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    EXPECT_EQ(instance->getCurrentProgram(), 6);
+    EXPECT_EQ(byName(*instance, "Reverb Mode")->getCurrentValueAsText(), "Hall");
+    EXPECT_EQ(byName(*instance, "Hall Decay")->getCurrentValueAsText(), "4.90 s");
+    EXPECT_EQ(byName(*instance, "Pre-Delay")->getCurrentValueAsText(), "30");
+    EXPECT_EQ(byName(*instance, "Reverb Mix")->getCurrentValueAsText(), "30");
+    const auto state = pluginState(*instance);
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->getStringAttribute("preset"), "Big Hall");
+}
+
+TEST_F(HostedPlugin, ProjectReopensOnTheSamePresetModifiedWithTheSameLocks)
+{
+    auto first = load();
+    ASSERT_NE(first, nullptr);
+    // The editor's mix padlock lives in the state; lock the mix the way a project would.
+    auto locked = pluginState(*first);
+    ASSERT_NE(locked, nullptr);
+    locked->setAttribute("locked", "reverbMix");
+    setPluginState(*first, *locked);
+
+    first->setCurrentProgram(3);
+    byName(*first, "Dwell")->setValueNotifyingHost(0.9f);
+    juce::MemoryBlock project;
+    first->getStateInformation(project);
+
+    auto reopened = load();
+    ASSERT_NE(reopened, nullptr);
+    reopened->setStateInformation(project.getData(), static_cast<int>(project.getSize()));
+    const auto state = pluginState(*reopened);
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->getStringAttribute("preset"), "Vocal Plate");
+    EXPECT_EQ(state->getStringAttribute("presetModified"), "1");
+    EXPECT_EQ(state->getStringAttribute("locked"), "reverbMix");
+    EXPECT_EQ(byName(*reopened, "Reverb Mode")->getCurrentValueAsText(), "Plate");
+    EXPECT_NEAR(byName(*reopened, "Dwell")->getValue(), 0.9f, 1e-6f);
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     juce::ScopedJuceInitialiser_GUI juce;
+    const corvane::testing::TemporaryHome home;
     return RUN_ALL_TESTS();
 }
