@@ -3,6 +3,7 @@
 
 #include "CorvaneBuildPaths.h"
 #include "RenderToolPath.h"
+#include "common/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -51,6 +52,7 @@ protected:
         // A folder of its own, also when CTest runs several tests at once.
         folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("corvane-render-" + juce::Uuid().toString());
         ASSERT_TRUE(folder.createDirectory().wasOk());
+        corvane::testing::useHomeFolder(file("home"));
     }
 
     void TearDown() override { folder.deleteRecursively(); }
@@ -404,6 +406,39 @@ TEST_F(RenderTool, PresetFileAppliesItsValuesButNeverTheBypass)
             ASSERT_NEAR(out->samples.getSample(ch, i), gain * in->samples.getSample(ch, i), 1e-6f) << "channel " << ch << " sample " << i;
 }
 
+TEST_F(RenderTool, SiblingPresetFileSetsTheValuesThisProductHasWithinRange)
+{
+    const auto preset = file("Shared.corvane-preset");
+    ASSERT_TRUE(preset.replaceWithText(R"(<?xml version="1.0" encoding="UTF-8"?>
+<CorvanePreset product="Corvane Modulation" name="Shared">
+  <Parameters stateVersion="13">
+    <PARAM id="modRate" value="3"/>
+    <PARAM id="reverbMix" value="55"/>
+    <PARAM id="reverbWidth" value="500"/>
+    <PARAM id="reverbTone" value="nan"/>
+    <PARAM id="outputGain" value="-6"/>
+    <PARAM id="masterBypass" value="1"/>
+  </Parameters>
+</CorvanePreset>
+)"));
+
+    const auto result = run({ "--preset", preset.getFullPathName(), "--set", "reverbDwell=2", "--list" });
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    const std::pair<const char*, const char*> expected[] = {
+        { "reverbMix", "55 %" },     { "reverbWidth", "100 %" }, { "reverbTone", "5.0" },
+        { "outputGain", "-6.0 dB" }, { "masterBypass", "Off" },  { "reverbDwell", "2.0" },
+    };
+    const auto lines = juce::StringArray::fromLines(result.output);
+    for (const auto& [id, value] : expected)
+    {
+        bool found = false;
+        for (const auto& candidate : lines)
+            if (candidate.startsWith(juce::String("  ") + id + " "))
+                found = candidate.trimEnd().endsWith(juce::String(" ") + value);
+        EXPECT_TRUE(found) << id << " should read " << value << "\n" << result.output;
+    }
+}
+
 //==============================================================================
 struct ErrorCase
 {
@@ -433,7 +468,7 @@ TEST_P(RenderErrors, FailsWithOneLineAndLeavesTheFolderAlone)
     ASSERT_TRUE(file("folder.wav").createDirectory().wasOk());
     ASSERT_TRUE(file("garbage.wav").replaceWithText("this is not audio"));
     ASSERT_TRUE(file("other.corvane-preset").replaceWithText(
-        R"(<CorvanePreset product="Corvane Modulation" name="Wobble"><Parameters stateVersion="13"/></CorvanePreset>)"));
+        R"(<CorvanePreset product="Other Vendor Verb" name="Wobble"><Parameters stateVersion="13"/></CorvanePreset>)"));
 
     juce::StringArray arguments;
     for (const auto& argument : c.arguments)
@@ -468,8 +503,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase { "unknown_preset", { "--preset", "No Such Preset", "IN", "OUT" }, 2, "unknown preset 'No Such Preset'" },
         ErrorCase { "missing_preset_file", { "--preset", "{dir}/gone.corvane-preset", "IN", "OUT" }, 2, "preset file not found" },
         ErrorCase { "not_a_preset_file", { "--preset", "{dir}/garbage.wav", "IN", "OUT" }, 2, "not a preset file" },
-        ErrorCase { "other_products_preset", { "--preset", "{dir}/other.corvane-preset", "IN", "OUT" }, 2,
-                    "is for Corvane Modulation; only Corvane Reverb presets can be rendered" },
+        ErrorCase { "foreign_products_preset", { "--preset", "{dir}/other.corvane-preset", "IN", "OUT" }, 2,
+                    "is for Other Vendor Verb; only presets of Corvane Reverb and the Corvane Effects" },
         ErrorCase { "unknown_parameter", { "--set", "roomSizes=3", "IN", "OUT" }, 2, "unknown parameter 'roomSizes'" },
         ErrorCase { "value_above_range", { "--set", "reverbMix=150", "IN", "OUT" }, 2, "reverbMix=150 is out of range (0 % to 100 %)" },
         ErrorCase { "value_below_range", { "--set", "reverbHighCut=1k", "IN", "OUT" }, 2, "reverbHighCut=1k is out of range (1.50 kHz to Off)" },

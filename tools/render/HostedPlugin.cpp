@@ -3,6 +3,9 @@
 #include "CorvaneBuildPaths.h"
 #include "OutputFile.h"
 #include "RenderError.h"
+#include "core/ProductInfo.h"
+#include "core/VersionedState.h"
+#include "presets/PresetFile.h"
 
 #include <cctype>
 #include <cmath>
@@ -10,6 +13,7 @@
 #include <map>
 #include <optional>
 #include <sstream>
+#include <tuple>
 
 namespace corvane::render
 {
@@ -263,48 +267,100 @@ void HostedPlugin::loadPreset(const juce::String& nameOrFile)
         throw usageError("unknown preset " + quoted(nameOrFile) + " (" + known + ")");
     }
 
+    // Nothing to do when the preset is already current and unmodified.
+    const auto state = readPluginState();
+    if (state->getStringAttribute("preset") == names[index] && !state->getBoolAttribute("presetModified"))
+        return;
+
+    // The plug-in reports program 0 while its preset is modified or not a factory one, and
+    // ignores a request for the program it reports: reach "Default" through another one.
+    if (index == 0)
+        instance->setCurrentProgram(1);
     instance->setCurrentProgram(index);
     settle();
 }
 
 void HostedPlugin::loadPresetFile(const juce::File& file)
 {
-    // A preset file is the plug-in's parameter state under a "CorvanePreset" root. It is
-    // applied through the plug-in's state, as the plug-in applies its own files: parameters
-    // the file lacks keep their values, and the bypass switch and locked parameters are
-    // never changed by a preset.
-    const auto root = juce::XmlDocument::parse(file);
-    auto* fileState = root != nullptr && root->hasTagName("CorvanePreset") ? root->getChildByName("Parameters") : nullptr;
-    if (fileState == nullptr)
+    // A preset file is applied through the plug-in's state by the plug-in's own reading
+    // rules: a file of this product replaces the parameters it lists; a sibling product's
+    // file sets the identifiers this product has, where their values are in range. The
+    // bypass switch and locked parameters are never changed by a preset.
+    auto contents = presets::readPresetFile(file);
+    if (!contents)
         throw usageError("not a preset file: " + file.getFullPathName().toStdString());
 
-    const auto product = root->getStringAttribute("product");
-    if (product != description.name)
-        throw usageError("preset file " + quoted(file.getFileName()) + " is for " + (product.isEmpty() ? juce::String("no product") : product).toStdString()
-                         + "; only " + description.name.toStdString() + " presets can be rendered");
+    juce::StringArray siblings;
+    for (const char* name : product::familyProductNames)
+        if (description.name != name)
+            siblings.add(name);
+    const auto origin = presets::classifyProduct(contents->product, description.name, siblings);
+    if (origin == presets::PresetOrigin::unknown)
+        throw usageError("preset file " + quoted(file.getFileName()) + " is for "
+                         + (contents->product.isEmpty() ? juce::String("no product") : contents->product).toStdString()
+                         + "; only presets of " + description.name.toStdString() + " and the "
+                         + siblings.joinIntoString(", ").toStdString() + " can be rendered");
 
     const auto current = readPluginState();
-    juce::XmlElement state(*fileState);
-
-    auto keepCurrentValue = [&](const juce::String& id) {
-        const auto* currentParam = current->getChildByAttribute("id", id);
-        if (currentParam == nullptr)
-            return;
-        auto* param = state.getChildByAttribute("id", id);
-        if (param == nullptr)
-            param = state.createNewChildElement("PARAM");
-        param->setAttribute("id", id);
-        param->setAttribute("value", currentParam->getStringAttribute("value"));
+    const auto locked = juce::StringArray::fromTokens(current->getStringAttribute("locked"), ",", {});
+    const auto ranges = origin == presets::PresetOrigin::siblingProduct ? readParameterRanges() : ParameterRanges {};
+    const presets::ParameterLookup lookup = [&](const juce::String& id) -> std::optional<presets::ParameterInfo> {
+        const auto* param = current->getChildByAttribute("id", id);
+        if (param == nullptr || findParameter(id) == nullptr)
+            return std::nullopt;
+        presets::ParameterInfo info;
+        info.currentValue = param->getDoubleAttribute("value");
+        if (const auto range = ranges.find(id); range != ranges.end())
+            std::tie(info.minimum, info.maximum) = range->second;
+        return info;
     };
-    keepCurrentValue("masterBypass");
-    const auto locked = current->getStringAttribute("locked");
-    for (const auto& id : juce::StringArray::fromTokens(locked, ",", {}))
-        keepCurrentValue(id);
 
-    state.setAttribute("preset", root->getStringAttribute("name", file.getFileNameWithoutExtension()));
+    juce::XmlElement state(*current);
+    if (origin == presets::PresetOrigin::thisProduct)
+    {
+        state = *contents->state;
+        presets::keepUnchangeableValues(state, locked, lookup);
+    }
+    else
+    {
+        juce::XmlElement fileState(*contents->state);
+        for (const auto& [id, value] : presets::siblingValuesToApply(fileState, currentStateVersion, migrateState, locked, lookup))
+            state.getChildByAttribute("id", id)->setAttribute("value", value);
+    }
+
+    state.setAttribute("preset", contents->name);
     state.setAttribute("presetModified", 0);
-    state.setAttribute("locked", locked);
+    state.setAttribute("locked", locked.joinIntoString(","));
     writePluginState(state);
+}
+
+HostedPlugin::ParameterRanges HostedPlugin::readParameterRanges()
+{
+    // The state holds real-world values: read it with every parameter at each end of its
+    // range, then put the original state back.
+    const auto original = readHostState();
+    auto valuesAt = [this](float normalised) {
+        for (const auto& parameter : parameters)
+            parameter.parameter->setValueNotifyingHost(normalised);
+        return readPluginState();
+    };
+    const auto lowest = valuesAt(0.0f);
+    const auto highest = valuesAt(1.0f);
+
+    ParameterRanges ranges;
+    for (const auto& parameter : parameters)
+    {
+        const auto* low = lowest->getChildByAttribute("id", parameter.id);
+        const auto* high = highest->getChildByAttribute("id", parameter.id);
+        if (low != nullptr && high != nullptr)
+            ranges[parameter.id] = { low->getDoubleAttribute("value"), high->getDoubleAttribute("value") };
+    }
+
+    juce::MemoryBlock chunk;
+    juce::AudioProcessor::copyXmlToBinary(*original, chunk);
+    instance->setStateInformation(chunk.getData(), static_cast<int>(chunk.getSize()));
+    settle();
+    return ranges;
 }
 
 const HostedPlugin::Parameter* HostedPlugin::findParameter(const juce::String& id) const

@@ -2,7 +2,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace corvane::render
@@ -58,6 +60,9 @@ private:
     std::unique_ptr<juce::XmlElement> readPluginState();
     void writePluginState(const juce::XmlElement& pluginState);
     void loadPresetFile(const juce::File& file);
+    // Each parameter's real-world range (lowest, highest) by identifier, as its state stores it.
+    using ParameterRanges = std::map<juce::String, std::pair<double, double>>;
+    ParameterRanges readParameterRanges();
     const Parameter* findParameter(const juce::String& id) const;
 
     juce::AudioPluginFormatManager formats;
