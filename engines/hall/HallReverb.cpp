@@ -311,8 +311,6 @@ void HallReverb::reset() noexcept
     {
         line.delay.clear();
         line.allpass.clear();
-        line.lowState = 0.0f;
-        line.midState = 0.0f;
     }
     for (int k = 0; k < numLines; ++k)
     {
@@ -323,6 +321,8 @@ void HallReverb::reset() noexcept
         modulators.step[k] = -1.0; // no rotation yet
     }
     modulators.restartPending = true;
+    std::fill(std::begin(bands.lowState), std::end(bands.lowState), 0.0f);
+    std::fill(std::begin(bands.midState), std::end(bands.midState), 0.0f);
 
     cutFilters.reset();
     toneLowPass.reset();
@@ -410,13 +410,14 @@ void HallReverb::setDecay() noexcept
     const double midSeconds = decaySeconds.current;
     lowDecaySeconds = lowDecayRatio * midSeconds;
     highDecaySeconds = (highDecayRatioAtToneZero + highDecayRatioToneSpan * tone.current) * midSeconds;
-    for (auto& line : lines)
+    for (int k = 0; k < numLines; ++k)
     {
         // Each band of a line loses 60 dB in its decay time.
+        const auto& line = lines[static_cast<size_t>(k)];
         const double loopSeconds = (line.allpass.getLength() + line.baseDelaySamples) / sampleRate;
-        line.gainLow = static_cast<float>(std::pow(10.0, -3.0 * loopSeconds / lowDecaySeconds));
-        line.gainMid = static_cast<float>(std::pow(10.0, -3.0 * loopSeconds / midSeconds));
-        line.gainHigh = static_cast<float>(std::pow(10.0, -3.0 * loopSeconds / highDecaySeconds));
+        bands.gainLow[k] = static_cast<float>(std::pow(10.0, -3.0 * loopSeconds / lowDecaySeconds));
+        bands.gainMid[k] = static_cast<float>(std::pow(10.0, -3.0 * loopSeconds / midSeconds));
+        bands.gainHigh[k] = static_cast<float>(std::pow(10.0, -3.0 * loopSeconds / highDecaySeconds));
     }
     lowTilt = static_cast<float>(std::sqrt(midSeconds / lowDecaySeconds));
     highTilt = std::min(static_cast<float>(std::sqrt(midSeconds / highDecaySeconds)), maxHighTilt);
@@ -537,7 +538,7 @@ float HallReverb::processPass(const float* const* input, float* const* output, i
     for (int j = 0; j < count; ++j)
         modulators.advance(modSpeed, random, segmentLaw, scratch.swing[j]);
 
-    // Each line over the pass: modulated read, allpass, three-band decay gain. The line gets
+    // Each line over the pass: modulated read and allpass. The line gets
     // this pass's samples only after the mixing below, so a read for sample j, j pushes
     // early, reaches j samples less far back.
     const double swingSamples = modDepthMs * samplesPerMs;
@@ -550,20 +551,24 @@ float HallReverb::processPass(const float* const* input, float* const* output, i
             const auto p = line.delay.cubicPointsAt(scratch.swing[j][k] * swingSamples + line.baseDelaySamples - j);
             points.a[j] = p.a, points.b[j] = p.b, points.c[j] = p.c, points.d[j] = p.d, points.t[j] = p.t;
         }
-        float* z = scratch.lineOut[k];
+        float* z = scratch.lineRead[k];
         for (int j = 0; j < count; ++j)
             z[j] = dsp::interpolateCubic(points.a[j], points.b[j], points.c[j], points.d[j], points.t[j]);
         line.allpass.processBlock(z, count);
+    }
 
-        float low = line.lowState, mid = line.midState;
-        for (int j = 0; j < count; ++j)
+    // The band split and decay gains, sample by sample with the lines side by side.
+    for (int j = 0; j < count; ++j)
+    {
+        float* out = scratch.lineOut[j];
+        for (int k = 0; k < numLines; ++k)
         {
-            low += (z[j] - low) * coeff180;
-            mid += (z[j] - mid) * coeff3k;
-            z[j] = low * line.gainLow + (mid - low) * line.gainMid + (z[j] - mid) * line.gainHigh;
+            const float z = scratch.lineRead[k][j];
+            bands.lowState[k] += (z - bands.lowState[k]) * coeff180;
+            bands.midState[k] += (z - bands.midState[k]) * coeff3k;
+            const float low = bands.lowState[k], mid = bands.midState[k];
+            out[k] = low * bands.gainLow[k] + (mid - low) * bands.gainMid[k] + (z - mid) * bands.gainHigh[k];
         }
-        line.lowState = low;
-        line.midState = mid;
     }
 
     // Per sample: the feedback mix into the lines and the output stage.
@@ -571,8 +576,7 @@ float HallReverb::processPass(const float* const* input, float* const* output, i
     for (int j = 0; j < count; ++j)
     {
         float mixed[numLines];
-        for (int k = 0; k < numLines; ++k)
-            mixed[k] = scratch.lineOut[k][j];
+        std::copy(scratch.lineOut[j], scratch.lineOut[j] + numLines, mixed);
         mixFeedback(mixed);
         for (int k = 0; k < numLines; ++k)
             scratch.feedback[k][j] = mixed[k] + scratch.diffused[k % 2][j];
@@ -581,7 +585,7 @@ float HallReverb::processPass(const float* const* input, float* const* output, i
         {
             float sum = 0.0f;
             for (int k = ch; k < numLines; k += 2)
-                sum += scratch.lineOut[k][j];
+                sum += scratch.lineOut[j][k];
             const float s = lineSumLevel * sum;
             outLp180[ch] += (s - outLp180[ch]) * coeff180;
             outLp3k[ch] += (s - outLp3k[ch]) * coeff3k;

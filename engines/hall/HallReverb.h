@@ -92,8 +92,13 @@ private:
         double baseDelaySamples = 0.0;
         dsp::DelayLine delay;
         dsp::Allpass allpass;
-        float gainLow = 0.0f, gainMid = 0.0f, gainHigh = 0.0f; // per pass through the line
-        float lowState = 0.0f, midState = 0.0f;                // one-poles at 180 Hz and 3 kHz
+    };
+
+    // The three-band decay of every line, laid out so that the lines run side by side.
+    struct LineBands
+    {
+        alignas(16) float gainLow[numLines] {}, gainMid[numLines] {}, gainHigh[numLines] {}; // per pass through the line
+        alignas(16) float lowState[numLines] {}, midState[numLines] {}; // one-poles at 180 Hz and 3 kHz
     };
 
     // The random-segment modulators of the sixteen lines (dsp::RandomSegmentLfo), stepped
@@ -147,6 +152,7 @@ private:
     std::array<std::array<dsp::Allpass, numDiffusers>, 2> inputDiffusers;
     std::array<Line, numLines> lines;
     LineModulators modulators;
+    LineBands bands;
 
     // Band split at 180 Hz and 3 kHz, in the lines and in the output tilt.
     float coeff180 = 0.03f, coeff3k = 0.4f;
@@ -177,7 +183,8 @@ private:
         {
             float a[maxPassSamples], b[maxPassSamples], c[maxPassSamples], d[maxPassSamples], t[maxPassSamples];
         } points;
-        float lineOut[numLines][maxPassSamples];  // after the decay gains, before the mix
+        float lineRead[numLines][maxPassSamples];              // after the line allpass
+        alignas(16) float lineOut[maxPassSamples][numLines]; // after the decay gains, before the mix
         float feedback[numLines][maxPassSamples]; // what goes back into the lines
     } scratch;
 };
