@@ -1,4 +1,4 @@
-// The POWER lever and the IN button in a window on the shipped faceplate photograph, driven
+// The POWER lever, the IN button and the MIX padlock in a window on the shipped faceplate photograph, driven
 // through the window's peer as the platform drives them: the real mouse path, the timer's
 // animation, the processor linking the two, and the pictures of each state. With
 // CORVANE_SNAPSHOT_DIR set, the pictures are written there to look at.
@@ -10,6 +10,7 @@
 #include "editor/ChromeSwitch.h"
 #include "editor/FaceplateLayout.h"
 #include "editor/InButton.h"
+#include "editor/MixLock.h"
 
 #include <BinaryData.h>
 #include <gtest/gtest.h>
@@ -36,7 +37,7 @@ public:
     }
 };
 
-// A window with the faceplate and its lever and button placed and attached as the editor
+// A window with the faceplate and its lever, button and padlock placed and attached as the editor
 // places and attaches them.
 class SwitchBench : public PeerPointer
 {
@@ -59,6 +60,11 @@ public:
         faceplate.addAndMakeVisible(power);
         powerAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(state, switchSpec.param, power);
         power.snapPosition();
+
+        for (const auto& knob : layout().knobs)
+            if (knob.param == ids::reverbMix)
+                padlock.setBounds(MixLock::boundsBeside(knob.labels.back()));
+        faceplate.addAndMakeVisible(padlock);
 
         faceplate.addToDesktop(0);
         faceplate.setTopLeftPosition(10, 10);
@@ -86,6 +92,7 @@ public:
     PhotoFaceplate faceplate;
     InButton in;
     ChromeSwitch power;
+    MixLock padlock { processor.getPresetLibrary(), ids::reverbMix };
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> inAttachment, powerAttachment;
 };
 
@@ -251,5 +258,44 @@ TEST(SwitchWindow, PicturesOfTheLeverAndTheButtonInEachState)
     EXPECT_LT(inOff.getPixelAt(c.x, c.y - 4).getBlue(), 0x70);
     const auto glow = bench.in.getFace().getTopLeft().toInt().translated(-5, 20);
     EXPECT_GT(inOn.getPixelAt(glow.x, glow.y).getBlue(), inOff.getPixelAt(glow.x, glow.y).getBlue() + 8) << "the glow lights the panel";
+}
+TEST(SwitchWindow, ThePadlockLightsUnderThePointerAndLocksOnAStillClick)
+{
+    SwitchBench bench;
+    auto& library = bench.processor.getPresetLibrary();
+    const auto centre = bench.padlock.getBounds().toFloat().getCentre();
+    const auto body = [&](const juce::Image& shot) { return shot.getPixelAt(9, 15); };
+
+    bench.move(centre.translated(0.0f, -40.0f));
+    PeerPointer::pump(50);
+    const auto open = bench.shot(bench.padlock);
+    keepForLooking(open, "padlock-open");
+    bench.move(centre);
+    PeerPointer::pump(50);
+    const auto hovered = bench.shot(bench.padlock);
+    keepForLooking(hovered, "padlock-hovered");
+    EXPECT_GT(body(hovered).getBrightness(), body(open).getBrightness() + 0.05f) << "amber brightens under the pointer";
+    EXPECT_NEAR(body(hovered).getHue(), juce::Colour(0xffeba73a).getHue(), 0.02f);
+
+    // A press that moves before the release changes nothing.
+    bench.press(centre);
+    bench.dragTo(centre.translated(1.0f, 0.0f));
+    bench.release(centre.translated(1.0f, 0.0f));
+    PeerPointer::pump(50);
+    EXPECT_FALSE(library.isParameterLocked(ids::reverbMix));
+
+    bench.click(centre);
+    PeerPointer::pump(50);
+    EXPECT_TRUE(library.isParameterLocked(ids::reverbMix));
+    const auto locked = bench.shot(bench.padlock);
+    keepForLooking(locked, "padlock-locked");
+    EXPECT_GT(body(locked).getBrightness(), 0.9f) << "locked: the light cream colour";
+    bench.move(centre.translated(0.0f, -40.0f));
+    PeerPointer::pump(50);
+    EXPECT_EQ(body(bench.shot(bench.padlock)), body(locked)) << "no hover change while locked";
+
+    bench.click(centre);
+    PeerPointer::pump(50);
+    EXPECT_FALSE(library.isParameterLocked(ids::reverbMix));
 }
 } // namespace corvane::testing
