@@ -266,12 +266,16 @@ TEST(SwitchWindow, ThePadlockLightsUnderThePointerAndLocksOnAStillClick)
     const auto centre = bench.padlock.getBounds().toFloat().getCentre();
     const auto body = [&](const juce::Image& shot) { return shot.getPixelAt(9, 15); };
 
-    bench.move(centre.translated(0.0f, -40.0f));
-    PeerPointer::pump(50);
+    // Hovering is judged from where the platform's pointer really is, so move the X pointer.
+    const auto hover = [&](juce::Point<float> p) {
+        juce::Desktop::setMousePosition(bench.faceplate.localPointToGlobal(p).toInt());
+        bench.move(p);
+        PeerPointer::pump(80);
+    };
+    hover(centre.translated(0.0f, -40.0f));
     const auto open = bench.shot(bench.padlock);
     keepForLooking(open, "padlock-open");
-    bench.move(centre);
-    PeerPointer::pump(50);
+    hover(centre);
     const auto hovered = bench.shot(bench.padlock);
     keepForLooking(hovered, "padlock-hovered");
     EXPECT_GT(body(hovered).getBrightness(), body(open).getBrightness() + 0.05f) << "amber brightens under the pointer";
@@ -290,8 +294,7 @@ TEST(SwitchWindow, ThePadlockLightsUnderThePointerAndLocksOnAStillClick)
     const auto locked = bench.shot(bench.padlock);
     keepForLooking(locked, "padlock-locked");
     EXPECT_GT(body(locked).getBrightness(), 0.9f) << "locked: the light cream colour";
-    bench.move(centre.translated(0.0f, -40.0f));
-    PeerPointer::pump(50);
+    hover(centre.translated(0.0f, -40.0f));
     EXPECT_EQ(body(bench.shot(bench.padlock)), body(locked)) << "no hover change while locked";
 
     bench.click(centre);
