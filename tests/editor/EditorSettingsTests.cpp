@@ -1,57 +1,16 @@
 // The editor settings file: where it lives, what a missing or odd value reads as, saving at
 // once, sharing between editors, and saving what was set when the last editor lets go.
 
+#include "common/TemporaryHome.h"
 #include "editor/EditorSettings.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 
 namespace corvane
 {
 namespace
 {
-// Points the home and configuration folders at a fresh temporary folder for one test.
-class TemporaryHome
-{
-public:
-    TemporaryHome()
-    {
-        folder = juce::File::createTempFile("corvane-settings-home");
-        folder.createDirectory();
-        remember("HOME", oldHome);
-        remember("XDG_CONFIG_HOME", oldConfig);
-        ::setenv("HOME", folder.getFullPathName().toRawUTF8(), 1);
-        ::setenv("XDG_CONFIG_HOME", folder.getChildFile(".config").getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~TemporaryHome()
-    {
-        restore("HOME", oldHome);
-        restore("XDG_CONFIG_HOME", oldConfig);
-        folder.deleteRecursively();
-    }
-
-    juce::File folder;
-
-private:
-    static void remember(const char* name, std::optional<std::string>& into)
-    {
-        if (const char* value = std::getenv(name))
-            into = value;
-    }
-
-    static void restore(const char* name, const std::optional<std::string>& value)
-    {
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-
-    std::optional<std::string> oldHome, oldConfig;
-};
-
 // What the file on disk holds, read apart from the settings object.
 juce::String storedValue(const juce::File& file, const char* key)
 {
@@ -70,7 +29,7 @@ void writeFileByHand(const juce::File& file, const juce::String& key, const juce
 class EditorSettingsFile : public ::testing::Test
 {
 protected:
-    TemporaryHome home;
+    testing::TemporaryHome home;
 };
 
 TEST_F(EditorSettingsFile, LivesInTheApplicationDataFolderUnderItsOwnName)
@@ -163,7 +122,7 @@ TEST(EditorSettingsHome, NothingIsWrittenOutsideTheTemporaryFolder)
     const bool existedBefore = realFolder.exists();
     const auto modifiedBefore = realFolder.getChildFile("Settings.xml").getLastModificationTime();
     {
-        TemporaryHome home;
+        testing::TemporaryHome home;
         SharedEditorSettings settings;
         settings->writeWindowSize(150);
         EXPECT_TRUE(EditorSettings::defaultFile().existsAsFile());
