@@ -1,3 +1,4 @@
+#include "../common/EngineSignals.h"
 #include "dsp/Dwell.h"
 #include "dsp/Random.h"
 #include "dsp/Saturation.h"
@@ -17,33 +18,15 @@ namespace corvane
 namespace
 {
 using dsp::GainRamp;
+using testing::firstDifference;
+using testing::noiseBurst;
+using testing::peakOf;
+using testing::silence;
+using testing::Stereo;
 
 constexpr int subBlock = 32;
 constexpr GainRamp on { 1.0f, 1.0f };
 constexpr GainRamp off { 0.0f, 0.0f };
-
-struct Stereo
-{
-    std::vector<float> left, right;
-};
-
-Stereo silence(int length)
-{
-    return { std::vector<float>(static_cast<size_t>(length), 0.0f), std::vector<float>(static_cast<size_t>(length), 0.0f) };
-}
-
-// Independent noise on each side for the first burstLength samples, then silence.
-Stereo noiseBurst(int length, int burstLength, float level, std::uint64_t seed)
-{
-    auto signal = silence(length);
-    dsp::RandomLcg random(seed);
-    for (size_t i = 0; i < static_cast<size_t>(burstLength); ++i)
-    {
-        signal.left[i] = level * static_cast<float>(random.nextSigned());
-        signal.right[i] = level * static_cast<float>(random.nextSigned());
-    }
-    return signal;
-}
 
 // Runs `in` through the engine in calls of `blockSize` and returns what it adds to silence.
 Stereo runStereo(PlateReverb& plate, const Stereo& in, GainRamp input = on, GainRamp wet = on, int blockSize = subBlock)
@@ -67,24 +50,6 @@ std::unique_ptr<PlateReverb> makePlate(double sampleRate, float dwell = 0.5f, fl
     plate->setParameters(dwell, decaySeconds, tone, preDelaySeconds, true);
     plate->setCutoffs(20.0f, 20000.0f, true);
     return plate;
-}
-
-float peakOf(const std::vector<float>& x, size_t from = 0, size_t to = SIZE_MAX)
-{
-    float peak = 0.0f;
-    for (size_t i = from; i < std::min(to, x.size()); ++i)
-        peak = std::max(peak, std::abs(x[i]));
-    return peak;
-}
-
-long firstDifference(const std::vector<float>& a, const std::vector<float>& b)
-{
-    if (a.size() != b.size())
-        return 0;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i])
-            return static_cast<long>(i);
-    return -1;
 }
 
 //==============================================================================

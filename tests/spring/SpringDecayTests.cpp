@@ -1,8 +1,7 @@
 // The spring heard through the whole plug-in: an impulse at the Spring type with the mix at
 // 100 % rings out at the rate the decay knob asks for, measured per octave band on the
 // rendered output by Schroeder backward integration.
-#include "../core/ProcessorHarness.h"
-#include "analysis/DecayAnalysis.h"
+#include "../common/ImpulseDecay.h"
 #include "core/Parameters.h"
 
 #include <gtest/gtest.h>
@@ -13,9 +12,6 @@ namespace corvane
 {
 namespace
 {
-constexpr double rate = 48000.0;
-constexpr int hostBlockSamples = 512;
-constexpr float impulseLevel = 0.5f;
 // A fault in the loop gains or loop delays moves the measured decay well beyond this.
 constexpr double decayTolerance = 0.15;
 
@@ -24,23 +20,6 @@ struct DecayCase
     float decayPosition;
     double decaySeconds;
 };
-
-analysis::DecayReport renderSpringImpulse(float decayPosition, double renderSeconds)
-{
-    testing::ProcessorHarness host;
-    host.set(ids::reverbType, 0.0f);
-    host.set(ids::reverbMix, 100.0f);
-    host.set(ids::reverbDecay, decayPosition);
-    host.prepare(rate, hostBlockSamples);
-
-    auto input = host.constant(static_cast<int>(renderSeconds * rate), 0.0f);
-    for (auto& channel : input)
-        channel[0] = impulseLevel;
-    const auto output = host.run(input, hostBlockSamples);
-
-    const float* channels[2] = { output[0].data(), output[1].data() };
-    return analysis::measureDecay(channels, 2, output[0].size(), rate);
-}
 
 class SpringDecay : public ::testing::TestWithParam<DecayCase>
 {
@@ -52,15 +31,9 @@ class SpringDecay : public ::testing::TestWithParam<DecayCase>
 TEST_P(SpringDecay, FollowsTheDecayKnobAtOneKilohertzAndShortensTowardsTheTop)
 {
     const auto [position, decaySeconds] = GetParam();
-    const auto report = renderSpringImpulse(position, 1.6 * decaySeconds + 1.0);
-
-    auto t30At = [&report](double centreHz) {
-        for (const auto& band : report.bands)
-            if (band.centreHz == centreHz && band.t30.valid)
-                return band.t30.decaySeconds;
-        ADD_FAILURE() << "no valid T30 in the " << centreHz << " Hz band";
-        return 0.0;
-    };
+    const auto report = testing::measureImpulseDecay(0.0f, { { ids::reverbDecay, position } },
+                                                     1.6 * decaySeconds + 1.0);
+    auto t30At = [&report](double centreHz) { return testing::t30At(report, centreHz); };
 
     EXPECT_NEAR(t30At(1000.0), decaySeconds, decayTolerance * decaySeconds);
     EXPECT_GT(t30At(500.0), t30At(1000.0));
