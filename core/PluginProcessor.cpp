@@ -4,6 +4,7 @@
 #include "core/Parameters.h"
 #include "core/ProductInfo.h"
 #include "core/VersionedState.h"
+#include "editor/PluginEditor.h"
 #include "dsp/EngineContract.h"
 #include "presets/FactoryPresets.h"
 
@@ -86,7 +87,7 @@ juce::AudioProcessorParameter* CorvaneEffectsAudioProcessor::getBypassParameter(
 
 juce::AudioProcessorEditor* CorvaneEffectsAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new CorvaneEffectsAudioProcessorEditor(*this);
 }
 
 //==============================================================================

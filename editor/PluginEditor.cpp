@@ -1,0 +1,520 @@
+#include "editor/PluginEditor.h"
+
+#include "core/Parameters.h"
+#include "core/PluginProcessor.h"
+#include "editor/FaceplateResources.h"
+
+#include <BinaryData.h>
+
+#include <cmath>
+
+namespace corvane
+{
+namespace editorwindow
+{
+float aspectRatio(float layoutWidth, float layoutHeight) noexcept
+{
+    return layoutWidth / (layoutHeight + presetBarHeight);
+}
+
+SizeLimits sizeLimits(float layoutWidth, float aspect) noexcept
+{
+    const float minimumWidth = layoutWidth * 0.625f;
+    const float maximumWidth = layoutWidth * 1.5f;
+    return { { juce::roundToInt(minimumWidth), juce::roundToInt(minimumWidth / aspect) },
+             { juce::roundToInt(maximumWidth), juce::roundToInt(maximumWidth / aspect) } };
+}
+
+Size sizeForPercent(float layoutWidth, float aspect, int percent) noexcept
+{
+    const float width = static_cast<float>(percent) * 0.75f / 100.0f * layoutWidth;
+    return { juce::roundToInt(width), juce::roundToInt(width / aspect) };
+}
+
+int modeIndex(float rawType) noexcept
+{
+    if (! std::isfinite(rawType))
+        return 0;
+    return juce::jlimit(0, maxModeIndex, static_cast<int>(std::nearbyint(rawType)));
+}
+
+int alternateIndexFor(float a, const std::array<float, 3>& showFrom, bool hasId2, bool hasId3) noexcept
+{
+    if (hasId3 && a >= showFrom[2])
+        return 3;
+    if (hasId2 && a >= showFrom[1])
+        return 2;
+    if (a >= showFrom[0])
+        return 1;
+    return 0;
+}
+
+float smoothDuckDisplay(float displayed, float amount) noexcept
+{
+    const float tau = amount > displayed ? duckRiseSeconds : duckFallSeconds;
+    const float c = std::exp(-(tickSeconds / tau));
+    return (1.0f - c) * (amount - displayed) + displayed;
+}
+} // namespace editorwindow
+
+namespace
+{
+constexpr juce::uint32 backgroundArgb = 0xff140d10;
+constexpr const char* serialText = "SERIAL CVR00027";
+const juce::Rectangle<int> serialBounds { 74, 71, 300, 20 };
+constexpr float buttonMarginUnits = 26.0f;
+constexpr float switchMarginUnits = 40.0f;
+
+// The duck ring: a faint blue circle round the DUCK knob, and an arc that grows anticlockwise
+// from the end of the scale as the reverb dips.
+constexpr float duckRingDiameter = 93.0f;
+constexpr float duckArcRadius = 46.5f;
+constexpr float ringLineUnit = 2.2f;
+constexpr juce::uint32 ringHaloArgb = 0x1f4a90e2, ringLineArgb = 0x994a90e2;
+constexpr juce::uint32 arcGlowArgb = 0x40a9d4ff, arcArgb = 0xffa9d4ff;
+constexpr float scaleEndRadians = 2.3561945f; // 135 degrees, the end of a knob's sweep
+constexpr float duckOffPosition = 0.9999f;   // DUCK at its top (0 dB) means no ducking
+
+constexpr const char* lowCutIds[] = { "springLowCut", "plateLowCut", "hallLowCut", "roomLowCut",
+                                      "roomLowCut",   "roomLowCut",  "roomLowCut" };
+constexpr const char* preDelayIds[] = { "springPreDelay", "platePreDelay", "platePreDelay", "platePreDelay",
+                                        "platePreDelay",  "platePreDelay", "platePreDelay" };
+
+// The padlock beside MIX's last printed value. It keeps the mix out of preset loads; until
+// the preset library can hold locked parameters it is drawn but does nothing.
+class PadlockPlaceholder : public juce::Component, public juce::SettableTooltipClient
+{
+public:
+    PadlockPlaceholder()
+    {
+        setTitle("Lock MIX");
+        setTooltip("Lock MIX between presets");
+        setInterceptsMouseClicks(false, false);
+    }
+
+    void paint(juce::Graphics& g) override
+    {
+        const auto area = getLocalBounds().toFloat().reduced(2.0f);
+        const auto body = area.withTrimmedTop(area.getHeight() * 0.45f);
+        g.setColour(faceplate::ink.withAlpha(0.55f));
+        juce::Path shackle;
+        shackle.addCentredArc(body.getCentreX(), body.getY(), body.getWidth() * 0.3f, area.getHeight() * 0.35f, 0.0f,
+                              -juce::MathConstants<float>::halfPi, juce::MathConstants<float>::halfPi, true);
+        g.strokePath(shackle, juce::PathStrokeType(1.6f));
+        g.fillRoundedRectangle(body, 1.5f);
+    }
+};
+} // namespace
+
+//==============================================================================
+CorvaneEffectsAudioProcessorEditor::Faceplate::Faceplate(juce::Image image) : background(std::move(image))
+{
+    setOpaque(true);
+}
+
+void CorvaneEffectsAudioProcessorEditor::Faceplate::paint(juce::Graphics& g)
+{
+    g.fillAll(juce::Colour(backgroundArgb));
+    g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
+    if (background.isValid())
+        g.drawImage(background, getLocalBounds().toFloat());
+    if (paintOverlay)
+        paintOverlay(g);
+}
+
+void CorvaneEffectsAudioProcessorEditor::Faceplate::paintOverChildren(juce::Graphics& g)
+{
+    const auto w = static_cast<float>(getWidth());
+    const auto h = static_cast<float>(getHeight());
+    const auto all = getLocalBounds().toFloat();
+
+    // Warm light from above.
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0x1affe2b0), w / 2.0f, -0.15f * h, juce::Colour(0x00ffe2b0),
+                                           w / 2.0f + w / 2.0f, -0.15f * h, true));
+    g.fillRect(all);
+
+    // Vignette.
+    juce::ColourGradient vignette(juce::Colours::transparentBlack, w / 2.0f, 0.38f * h, juce::Colour(0x3d000000),
+                                  w / 2.0f + 0.72f * w, 0.38f * h, true);
+    vignette.addColour(0.55, juce::Colour(0x0d000000));
+    g.setGradientFill(vignette);
+    g.fillRect(all);
+
+    // Shade towards the bottom edge.
+    g.setGradientFill(juce::ColourGradient(juce::Colours::transparentBlack, 0.0f, 0.72f * h, juce::Colour(0x1f000000),
+                                           0.0f, h, false));
+    g.fillRect(all);
+}
+
+//==============================================================================
+CorvaneEffectsAudioProcessorEditor::CorvaneEffectsAudioProcessorEditor(CorvaneEffectsAudioProcessor& p)
+    : CorvaneEffectsAudioProcessorEditor(p, juce::String::fromUTF8(BinaryData::layout_json, BinaryData::layout_jsonSize))
+{
+}
+
+CorvaneEffectsAudioProcessorEditor::CorvaneEffectsAudioProcessorEditor(CorvaneEffectsAudioProcessor& p,
+                                                                       const juce::String& layoutText)
+    : AudioProcessorEditor(p),
+      processor(p),
+      state(p.getParameterState()),
+      lookAndFeel(makeFaceplateTypeface()),
+      layout(FaceplateLayout::parse(layoutText)),
+      faceplate(loadResourceImage("panel_bg_jpg")),
+      serialLegend(serialText, lookAndFeel.getFaceplateTypeface())
+{
+    juce::StringArray known;
+    for (auto* parameter : p.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter))
+            known.add(ranged->getParameterID());
+    usableLayout = layout.isUsable(known);
+
+    setLookAndFeel(&lookAndFeel);
+    if (usableLayout)
+        buildFaceplate();
+    else
+        buildPlainEditor();
+}
+
+CorvaneEffectsAudioProcessorEditor::~CorvaneEffectsAudioProcessorEditor()
+{
+    stopTimer();
+    pingPongWidth.detach();
+    // Attachments end before the controls they drive.
+    buttonAttachments.clear();
+    knobAttachments.clear();
+    setLookAndFeel(nullptr);
+}
+
+juce::RangedAudioParameter* CorvaneEffectsAudioProcessorEditor::parameter(const juce::String& id) const
+{
+    return id.isEmpty() ? nullptr : state.getParameter(id);
+}
+
+void CorvaneEffectsAudioProcessorEditor::buildPlainEditor()
+{
+    plainEditor = std::make_unique<juce::GenericAudioProcessorEditor>(processor);
+    addAndMakeVisible(*plainEditor);
+    setResizable(true, true);
+    setResizeLimits(400, 300, 2400, 1600);
+    setSize(plainEditor->getWidth(), plainEditor->getHeight());
+}
+
+void CorvaneEffectsAudioProcessorEditor::buildFaceplate()
+{
+    // The duck knob: the last knob that drives a duck parameter.
+    for (const auto& spec : layout.knobs)
+        if (spec.param == "delayDuck" || spec.param == "reverbDuck")
+            duckKnob = &spec;
+    if (duckKnob != nullptr)
+        duckParameter = parameter(duckKnob->param);
+    faceplate.paintOverlay = [this](juce::Graphics& g) { paintDuckRing(g); };
+
+    pingPongWidth.attach(parameter("delayMode"), parameter("delayWidth"));
+
+    faceplate.setBounds(0, static_cast<int>(editorwindow::presetBarHeight), juce::roundToInt(layout.width),
+                        juce::roundToInt(layout.height));
+    addAndMakeVisible(faceplate);
+
+    const auto litImage = loadResourceImage("panel_lit_png");
+    const auto lightImage = loadResourceImage("cap_light_png");
+
+    for (const auto& spec : layout.knobs)
+    {
+        auto* param = parameter(spec.param);
+        if (param == nullptr)
+            continue;
+        auto knob = std::make_unique<FaceplateKnob>(spec, param, FaceplateKnob::loadCapImage(spec.colour), lightImage,
+                                                    litImage, layout.assetScale);
+        faceplate.addAndMakeVisible(*knob);
+        const size_t index = knobs.size();
+        knobAttachments.emplace_back();
+
+        auto* raw = knob.get();
+        knobs.push_back(std::move(knob));
+        attachKnob(index, spec.param);
+        raw->setPopupDisplayEnabled(true, true, &faceplate, 1500);
+
+        if (spec.alternates[0].present)
+        {
+            AlternateBinding binding;
+            binding.knob = raw;
+            binding.knobIndex = index;
+            binding.switchValue = state.getRawParameterValue(spec.alternates[0].switchParam);
+            binding.primaryId = spec.param;
+            juce::String* altIds[] = { &binding.altId1, &binding.altId2, &binding.altId3 };
+            for (int i = 1; i <= 4; ++i)
+            {
+                const auto& alternate = spec.alternates[static_cast<size_t>(i - 1)];
+                if (! alternate.present)
+                    continue;
+                const juce::String suffix = i == 1 ? juce::String() : juce::String(i);
+                raw->setAlternateArt(i, loadResourceImage("panel_alt" + suffix + "_png"));
+                raw->setLitImage(i, loadResourceImage("panel_lit_alt" + suffix + "_png"));
+                if (i <= 3)
+                {
+                    binding.showFrom[static_cast<size_t>(i - 1)] = alternate.showFrom;
+                    *altIds[i - 1] = alternate.param;
+                }
+            }
+            binding.boundId = spec.param;
+            alternateBindings.push_back(binding);
+        }
+
+        auto addModeSwap = [&](const char* const* ids, int current) {
+            ModeSwap swap;
+            swap.knob = raw;
+            swap.knobIndex = index;
+            swap.switchValue = state.getRawParameterValue(ids::reverbType);
+            for (size_t i = 0; i < swap.ids.size(); ++i)
+                swap.ids[i] = ids[i];
+            swap.current = current;
+            modeSwaps.push_back(swap);
+        };
+        if (spec.param == "springLowCut" && parameter(ids::reverbType) != nullptr)
+            addModeSwap(lowCutIds, 0);
+        if (spec.param == "platePreDelay" && parameter("springPreDelay") != nullptr)
+            addModeSwap(preDelayIds, 1);
+    }
+
+    for (const auto& spec : layout.buttons)
+    {
+        if (parameter(spec.param) == nullptr)
+            continue;
+        auto button = std::make_unique<InButton>();
+        const auto bounds = spec.rect.expanded(buttonMarginUnits).getSmallestIntegerContainer();
+        button->setBounds(bounds);
+        button->setFace(spec.rect - bounds.getPosition().toFloat());
+        button->setTitle(spec.param);
+        faceplate.addAndMakeVisible(*button);
+        buttonAttachments.push_back(
+            std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(state, spec.param, *button));
+        buttons.push_back(std::move(button));
+    }
+
+    for (const auto& spec : layout.switches)
+    {
+        auto* param = parameter(spec.param);
+        if (param == nullptr)
+            continue;
+        auto lever = std::make_unique<ChromeSwitch>();
+        const auto bounds = spec.slot.expanded(switchMarginUnits).getSmallestIntegerContainer();
+        lever->setBounds(bounds);
+        lever->setSlot(spec.slot - bounds.getPosition().toFloat());
+        lever->setStrip(loadResourceImage(lever::isHorizontal(spec.slot) ? "toggle_horizontal_png" : "toggle_vertical_png"));
+        lever->setTitle(spec.param);
+        faceplate.addAndMakeVisible(*lever);
+        auto* choice = dynamic_cast<juce::AudioParameterChoice*>(param);
+        if (choice != nullptr && choice->choices.size() == 3)
+            lever->attachChoice(*param);
+        else
+            buttonAttachments.push_back(
+                std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(state, spec.param, *lever));
+        lever->snapPosition();
+        switches.push_back(std::move(lever));
+    }
+
+    updateModeBindings();
+
+    bypassValue = state.getRawParameterValue(ids::masterBypass);
+    lampLevel = bypassValue != nullptr && bypassValue->load() >= 0.5f ? 0.0f : 1.0f;
+    for (auto& button : buttons)
+        button->setLampLevel(lampLevel);
+
+    serialLegend.setBounds(serialBounds);
+    faceplate.addAndMakeVisible(serialLegend);
+
+    for (const auto& spec : layout.knobs)
+        if ((spec.param == "delayMix" || spec.param == "reverbMix") && ! spec.labels.empty())
+        {
+            const auto& last = spec.labels.back();
+            mixLock = std::make_unique<PadlockPlaceholder>();
+            mixLock->setBounds(juce::Rectangle<float>(last.getRight() + 4.0f, last.getCentreY() - 10.0f, 18.0f, 20.0f)
+                                   .getSmallestIntegerContainer());
+        }
+    if (mixLock != nullptr)
+        faceplate.addAndMakeVisible(*mixLock);
+
+    presetBarArea.setBounds(0, 0, juce::roundToInt(layout.width), static_cast<int>(editorwindow::presetBarHeight));
+    addAndMakeVisible(presetBarArea);
+
+    startTimer(editorwindow::timerIntervalMs);
+
+    const float aspect = editorwindow::aspectRatio(layout.width, layout.height);
+    std::optional<int> displayWidth;
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        displayWidth = display->userArea.getWidth();
+    windowPercent = EditorSettings::chooseWindowPercent(settings->readWindowSize(), displayWidth, layout.width);
+    applyWindowSize(layout.width, aspect, windowPercent);
+}
+
+void CorvaneEffectsAudioProcessorEditor::attachKnob(size_t index, const juce::String& parameterId)
+{
+    auto& knob = *knobs[index];
+    auto& slot = knobAttachments[index];
+    slot.reset();
+    slot = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(state, parameterId, knob);
+
+    // Double-click returns to the parameter's default, snapped to a legal value.
+    auto* param = parameter(parameterId);
+    const auto& range = param->getNormalisableRange();
+    const float normalisedDefault = juce::jlimit(0.0f, 1.0f, param->getDefaultValue());
+    knob.setDoubleClickReturnValue(true, range.snapToLegalValue(range.convertFrom0to1(normalisedDefault)));
+}
+
+void CorvaneEffectsAudioProcessorEditor::retarget(size_t index, FaceplateKnob& knob, int alternate,
+                                                  const juce::String& parameterId)
+{
+    knobAttachments[index].reset();
+    knob.setActiveAlternate(alternate, parameter(parameterId));
+    attachKnob(index, parameterId);
+}
+
+void CorvaneEffectsAudioProcessorEditor::updateModeBindings()
+{
+    for (auto& swap : modeSwaps)
+    {
+        const int i = editorwindow::modeIndex(swap.switchValue != nullptr ? swap.switchValue->load() : 0.0f);
+        // A knob under the pointer may be inside a host gesture: it moves when let go.
+        if (i == swap.current || swap.knob->isMouseButtonDown())
+            continue;
+        swap.current = i;
+        retarget(swap.knobIndex, *swap.knob, 0, swap.ids[static_cast<size_t>(i)]);
+    }
+
+    for (auto& binding : alternateBindings)
+    {
+        const float a = binding.switchValue != nullptr ? binding.switchValue->load() : 0.0f;
+        const int index = editorwindow::alternateIndexFor(a, binding.showFrom, binding.altId2.isNotEmpty(),
+                                                          binding.altId3.isNotEmpty());
+        const juce::String* chosen[] = { &binding.primaryId, &binding.altId1, &binding.altId2, &binding.altId3 };
+        const auto& id = *chosen[index];
+        if (index == binding.knob->getActiveAlternate() && id == binding.boundId)
+            continue;
+        if (binding.knob->isMouseButtonDown())
+            continue;
+        binding.boundId = id;
+        retarget(binding.knobIndex, *binding.knob, index, id);
+    }
+}
+
+void CorvaneEffectsAudioProcessorEditor::tick()
+{
+    updateModeBindings();
+    updateDuckRing();
+    updateLamp();
+}
+
+void CorvaneEffectsAudioProcessorEditor::updateDuckRing()
+{
+    if (duckKnob == nullptr || duckParameter == nullptr)
+        return;
+    float amount = processor.getReverbDuckAmount();
+    amount = std::isfinite(amount) ? amount * lampLevel : 0.0f;
+    const float old = duckDisplay;
+    duckDisplay = editorwindow::smoothDuckDisplay(old, amount);
+    const float v = duckParameter->getValue();
+    if (std::abs(duckDisplay - old) > editorwindow::duckRepaintStep || ! juce::approximatelyEqual(v, lastDuckValue))
+    {
+        lastDuckValue = v;
+        const float side = editorwindow::duckRingSquare * duckKnob->scale;
+        faceplate.repaint(juce::Rectangle<float>(side, side).withCentre(duckKnob->centre).getSmallestIntegerContainer());
+    }
+}
+
+void CorvaneEffectsAudioProcessorEditor::updateLamp()
+{
+    const float target = bypassValue != nullptr && bypassValue->load() >= 0.5f ? 0.0f : 1.0f;
+    if (juce::approximatelyEqual(lampLevel, target))
+        return;
+    lampLevel = InButton::fadeLampLevel(lampLevel, target);
+    for (auto& button : buttons)
+    {
+        button->setLampLevel(lampLevel);
+        button->repaint();
+    }
+}
+
+void CorvaneEffectsAudioProcessorEditor::paintDuckRing(juce::Graphics& g)
+{
+    if (duckKnob == nullptr || duckParameter == nullptr || duckParameter->getValue() >= duckOffPosition)
+        return;
+    const float s = duckKnob->scale;
+    const auto centre = duckKnob->centre;
+    const auto ring = juce::Rectangle<float>(duckRingDiameter * s, duckRingDiameter * s).withCentre(centre);
+    g.setColour(juce::Colour(ringHaloArgb));
+    g.drawEllipse(ring, s * ringLineUnit * 2.6f);
+    g.setColour(juce::Colour(ringLineArgb));
+    g.drawEllipse(ring, s * ringLineUnit * 0.6f);
+
+    if (duckDisplay <= editorwindow::duckRepaintStep)
+        return;
+    const float end = scaleEndRadians;
+    const float start = end - juce::jlimit(0.0f, 1.0f, duckDisplay) * juce::degreesToRadians(270.0f);
+    if (end - start <= 0.01f)
+        return;
+    juce::Path arc;
+    arc.addCentredArc(centre.x, centre.y, duckArcRadius * s, duckArcRadius * s, 0.0f, start, end, true);
+    const juce::PathStrokeType::JointStyle joint = juce::PathStrokeType::curved;
+    g.setColour(juce::Colour(arcGlowArgb));
+    g.strokePath(arc, juce::PathStrokeType(s * ringLineUnit * 3.2f, joint, juce::PathStrokeType::rounded));
+    g.setColour(juce::Colour(arcArgb));
+    g.strokePath(arc, juce::PathStrokeType(s * ringLineUnit * 1.5f, joint, juce::PathStrokeType::rounded));
+}
+
+//==============================================================================
+void CorvaneEffectsAudioProcessorEditor::paint(juce::Graphics& g)
+{
+    g.fillAll(juce::Colour(backgroundArgb));
+}
+
+void CorvaneEffectsAudioProcessorEditor::resized()
+{
+    if (plainEditor != nullptr)
+    {
+        plainEditor->setBounds(getLocalBounds());
+        return;
+    }
+    const float sx = static_cast<float>(getWidth()) / layout.width;
+    const float sy = static_cast<float>(getHeight()) / (layout.height + editorwindow::presetBarHeight);
+    const auto scale = juce::AffineTransform::scale(sx, sy);
+    faceplate.setTransform(scale);
+    presetBarArea.setTransform(scale);
+}
+
+void CorvaneEffectsAudioProcessorEditor::applyWindowSize(float layoutWidth, float aspect, int percent)
+{
+    setResizable(true, true);
+    const auto limits = editorwindow::sizeLimits(layoutWidth, aspect);
+    setResizeLimits(limits.minimum.width, limits.minimum.height, limits.maximum.width, limits.maximum.height);
+    if (auto* sizeRules = getConstrainer())
+        sizeRules->setFixedAspectRatio(static_cast<double>(aspect));
+    const auto size = editorwindow::sizeForPercent(layoutWidth, aspect, percent);
+    setSize(size.width, size.height);
+}
+
+void CorvaneEffectsAudioProcessorEditor::chooseWindowSize(int percent)
+{
+    if (! usableLayout)
+        return;
+    settings->writeWindowSize(percent);
+    windowPercent = percent;
+    applyWindowSize(layout.width, editorwindow::aspectRatio(layout.width, layout.height), percent);
+}
+
+//==============================================================================
+FaceplateKnob* CorvaneEffectsAudioProcessorEditor::findKnob(const juce::String& primaryParam) const
+{
+    for (const auto& knob : knobs)
+        if (knob->getSpec().param == primaryParam)
+            return knob.get();
+    return nullptr;
+}
+
+juce::String CorvaneEffectsAudioProcessorEditor::boundParameterOf(const juce::String& primaryParam) const
+{
+    if (auto* knob = findKnob(primaryParam))
+        if (auto* param = knob->getParameter())
+            return param->getParameterID();
+    return {};
+}
+} // namespace corvane
