@@ -75,35 +75,34 @@ constexpr juce::uint32 arcGlowArgb = 0x40a9d4ff, arcArgb = 0xffa9d4ff;
 constexpr float scaleEndRadians = 2.3561945f; // 135 degrees, the end of a knob's sweep
 constexpr float duckOffPosition = 0.9999f;   // DUCK at its top (0 dB) means no ducking
 
+// What each control does, for the help panel.
+std::vector<presets::PresetBar::HelpSection> helpSections()
+{
+    return {
+        { "Reverb",
+          { { "MODE", "Spring, Plate, Hall or Room. Some knobs change job with the mode." },
+            { "DECAY", "How long the tail lasts." },
+            { "DWELL", "Spring: how hard the springs are driven." },
+            { "DRIP / DENSITY / SIZE",
+              "Spring: the splashy drip. Plate and Hall: how dense the tail is. Room: from a closet to a small room." },
+            { "TONE", "Darker or brighter reverb." },
+            { "PRE-DELAY", "A gap before the reverb starts, to keep the dry sound clear." },
+            { "MOD SPEED and MOD AMOUNT", "Slow movement in the tail for a lusher sound: how fast, and how much." },
+            { "WIDTH", "Stereo spread of the reverb." },
+            { "DUCK", "Turn it down from 0 and the reverb dips while you play. The blue ring shows how much." },
+            { "MIX", "Dry against reverb." } } },
+        { "Filters",
+          { { "LOW CUT", "Thins the low end of the effect only, so it doesn't muddy the mix." },
+            { "HIGH CUT", "Darkens the top of the effect only." } } },
+        { "Output", { { "LEVEL", "Final output level." }, { "IN and POWER", "Switch the effect in or out (they move together)." } } },
+    };
+}
+
 constexpr const char* lowCutIds[] = { "springLowCut", "plateLowCut", "hallLowCut", "roomLowCut",
                                       "roomLowCut",   "roomLowCut",  "roomLowCut" };
 constexpr const char* preDelayIds[] = { "springPreDelay", "platePreDelay", "platePreDelay", "platePreDelay",
                                         "platePreDelay",  "platePreDelay", "platePreDelay" };
 
-// The padlock beside MIX's last printed value. It keeps the mix out of preset loads; until
-// the preset library can hold locked parameters it is drawn but does nothing.
-class PadlockPlaceholder : public juce::Component, public juce::SettableTooltipClient
-{
-public:
-    PadlockPlaceholder()
-    {
-        setTitle("Lock MIX");
-        setTooltip("Lock MIX between presets");
-        setInterceptsMouseClicks(false, false);
-    }
-
-    void paint(juce::Graphics& g) override
-    {
-        const auto area = getLocalBounds().toFloat().reduced(2.0f);
-        const auto body = area.withTrimmedTop(area.getHeight() * 0.45f);
-        g.setColour(faceplate::ink.withAlpha(0.55f));
-        juce::Path shackle;
-        shackle.addCentredArc(body.getCentreX(), body.getY(), body.getWidth() * 0.3f, area.getHeight() * 0.35f, 0.0f,
-                              -juce::MathConstants<float>::halfPi, juce::MathConstants<float>::halfPi, true);
-        g.strokePath(shackle, juce::PathStrokeType(1.6f));
-        g.fillRoundedRectangle(body, 1.5f);
-    }
-};
 } // namespace
 
 //==============================================================================
@@ -160,7 +159,8 @@ CorvaneEffectsAudioProcessorEditor::CorvaneEffectsAudioProcessorEditor(CorvaneEf
       lookAndFeel(makeFaceplateTypeface()),
       layout(FaceplateLayout::parse(layoutText)),
       faceplate(loadResourceImage("panel_bg_jpg")),
-      serialLegend(serialText, lookAndFeel.getFaceplateTypeface())
+      serialLegend(serialText, lookAndFeel.getFaceplateTypeface()),
+      presetBar(p.getPresetLibrary(), lookAndFeel.getFaceplateTypeface())
 {
     juce::StringArray known;
     for (auto* parameter : p.getParameters())
@@ -326,16 +326,18 @@ void CorvaneEffectsAudioProcessorEditor::buildFaceplate()
     for (const auto& spec : layout.knobs)
         if ((spec.param == "delayMix" || spec.param == "reverbMix") && ! spec.labels.empty())
         {
-            const auto& last = spec.labels.back();
-            mixLock = std::make_unique<PadlockPlaceholder>();
-            mixLock->setBounds(juce::Rectangle<float>(last.getRight() + 4.0f, last.getCentreY() - 10.0f, 18.0f, 20.0f)
-                                   .getSmallestIntegerContainer());
+            mixLock = std::make_unique<MixLock>(processor.getPresetLibrary(), spec.param);
+            mixLock->setBounds(MixLock::boundsBeside(spec.labels.back()));
         }
     if (mixLock != nullptr)
         faceplate.addAndMakeVisible(*mixLock);
 
-    presetBarArea.setBounds(0, 0, juce::roundToInt(layout.width), static_cast<int>(editorwindow::presetBarHeight));
-    addAndMakeVisible(presetBarArea);
+    presetBar.setBounds(0, 0, juce::roundToInt(layout.width), static_cast<int>(editorwindow::presetBarHeight));
+    presetBar.versionText = "Version 1.2.0 (CVR00027)";
+    presetBar.shortcuts.push_back({ "Click IN or POWER", "Switches both together" });
+    presetBar.shortcuts.push_back({ "Click the padlock by MIX", "Presets leave MIX as it is (keep 100% on a send)" });
+    presetBar.helpSections = helpSections();
+    addAndMakeVisible(presetBar);
 
     startTimer(editorwindow::timerIntervalMs);
 
@@ -344,6 +346,8 @@ void CorvaneEffectsAudioProcessorEditor::buildFaceplate()
     if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
         displayWidth = display->userArea.getWidth();
     windowPercent = EditorSettings::chooseWindowPercent(settings->readWindowSize(), displayWidth, layout.width);
+    presetBar.sizePercent = windowPercent;
+    presetBar.onSizeChosen = [this](int percent) { chooseWindowSize(percent); };
     applyWindowSize(layout.width, aspect, windowPercent);
 }
 
@@ -478,7 +482,7 @@ void CorvaneEffectsAudioProcessorEditor::resized()
     const float sy = static_cast<float>(getHeight()) / (layout.height + editorwindow::presetBarHeight);
     const auto scale = juce::AffineTransform::scale(sx, sy);
     faceplate.setTransform(scale);
-    presetBarArea.setTransform(scale);
+    presetBar.setTransform(scale);
 }
 
 void CorvaneEffectsAudioProcessorEditor::applyWindowSize(float layoutWidth, float aspect, int percent)
@@ -498,6 +502,7 @@ void CorvaneEffectsAudioProcessorEditor::chooseWindowSize(int percent)
         return;
     settings->writeWindowSize(percent);
     windowPercent = percent;
+    presetBar.sizePercent = percent;
     applyWindowSize(layout.width, editorwindow::aspectRatio(layout.width, layout.height), percent);
 }
 

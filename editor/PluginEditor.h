@@ -6,7 +6,9 @@
 #include "editor/FaceplateLayout.h"
 #include "editor/FaceplateLookAndFeel.h"
 #include "editor/InButton.h"
+#include "editor/MixLock.h"
 #include "editor/PingPongWidth.h"
+#include "presets/PresetBar.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -99,7 +101,8 @@ public:
     float getLampLevel() const noexcept { return lampLevel; }
     float getDuckDisplay() const noexcept { return duckDisplay; }
     juce::Component& getFaceplate() noexcept { return faceplate; }
-    juce::Component* getMixLock() const noexcept { return mixLock.get(); }
+    MixLock* getMixLock() const noexcept { return mixLock.get(); }
+    presets::PresetBar& getPresetBar() noexcept { return presetBar; }
     int getWindowPercent() const noexcept { return windowPercent; }
 
 private:
@@ -171,9 +174,9 @@ private:
     PingPongWidth pingPongWidth;
     std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>> buttonAttachments;
     PrintedLegend serialLegend;
-    std::unique_ptr<juce::Component> mixLock;
+    std::unique_ptr<MixLock> mixLock;
     juce::TooltipWindow tooltipWindow { this };
-    juce::Component presetBarArea;
+    presets::PresetBar presetBar;
 
     // Shown when the layout resource cannot drive a faceplate: JUCE's plain parameter list.
     std::unique_ptr<juce::GenericAudioProcessorEditor> plainEditor;

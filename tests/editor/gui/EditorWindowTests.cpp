@@ -2,6 +2,7 @@
 // duck ring, window sizes, the plain fallback, and opening and closing it many times.
 
 #include "common/GestureCounter.h"
+#include "common/TemporaryHome.h"
 #include "core/PluginProcessor.h"
 #include "editor/PluginEditor.h"
 #include "core/ProcessorHarness.h"
@@ -32,26 +33,9 @@ void pump(int ms)
             juce::Thread::sleep(2);
 }
 
-// Settings land in a temporary home, never the user's.
-class TemporaryHome
-{
-public:
-    TemporaryHome()
-    {
-        folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("corvane-editor", "");
-        folder.createDirectory();
-        setenv("HOME", folder.getFullPathName().toRawUTF8(), 1);
-        setenv("XDG_CONFIG_HOME", folder.getChildFile(".config").getFullPathName().toRawUTF8(), 1);
-    }
-    ~TemporaryHome() { folder.deleteRecursively(); }
-
-private:
-    juce::File folder;
-};
-
 struct EditorFixture : ::testing::Test
 {
-    TemporaryHome home;
+    testing::TemporaryHome home;
     ProcessorHarness harness;
     std::unique_ptr<CorvaneEffectsAudioProcessorEditor> editor;
 
