@@ -4,8 +4,6 @@
 #include "PresetTestSupport.h"
 #include "presets/PresetBarModel.h"
 
-#include <csignal>
-#include <sys/resource.h>
 
 namespace corvane
 {
@@ -175,15 +173,7 @@ TEST_F(PresetBarDecisions, FailedOverwriteReportsTheLibraryMessageAndLosesNothin
     ASSERT_TRUE(action.overwrite);
 
     // A write that cannot finish, as on a full or read-only volume.
-    auto* previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit previous {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
-    rlimit limited = previous;
-    limited.rlim_cur = 200;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const auto result = library().savePreset(action.name);
-    setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousHandler);
+    const auto result = testing::saveWithWriteCutShort(library(), action.name);
 
     EXPECT_EQ(result.getErrorMessage(), "Couldn't save " + file.getFullPathName() + ". The folder may be read-only.");
     EXPECT_EQ(file.loadFileAsString(), before);

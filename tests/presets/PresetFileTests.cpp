@@ -4,8 +4,6 @@
 #include "PresetTestSupport.h"
 #include "presets/PresetFile.h"
 
-#include <csignal>
-#include <sys/resource.h>
 
 namespace corvane
 {
@@ -288,15 +286,7 @@ TEST_F(PresetFiles, FailedWriteGivesTheSaveMessageAndKeepsTheOldFileWhole)
     library().loadFactoryPreset(3);
 
     // A write that stops part-way (a full disk, a file-size limit) must not cost the old file.
-    auto* previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit previous {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
-    rlimit limited = previous;
-    limited.rlim_cur = 200;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const auto result = library().savePreset("Keep Me");
-    setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousHandler);
+    const auto result = testing::saveWithWriteCutShort(library(), "Keep Me");
 
     EXPECT_TRUE(result.failed());
     EXPECT_EQ(result.getErrorMessage(),

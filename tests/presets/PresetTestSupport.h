@@ -7,11 +7,31 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <map>
 #include <memory>
+#include <sys/resource.h>
 
 namespace corvane::testing
 {
+// Saves with the process's file-size limit at `bytes`, so the write stops part-way as on a
+// full disk; the limit and the signal handler are restored afterwards.
+inline juce::Result saveWithWriteCutShort(presets::PresetLibrary& library, const juce::String& name, rlim_t bytes = 200)
+{
+    auto* previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous {};
+    if (getrlimit(RLIMIT_FSIZE, &previous) != 0)
+        return juce::Result::fail("getrlimit failed");
+    rlimit limited = previous;
+    limited.rlim_cur = bytes;
+    if (setrlimit(RLIMIT_FSIZE, &limited) != 0)
+        return juce::Result::fail("setrlimit failed");
+    const auto result = library.savePreset(name);
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+    return result;
+}
+
 // A processor whose application-data folder is a fresh temporary folder: HOME and
 // XDG_CONFIG_HOME point there, so no real user file is ever read or written.
 class PresetFixture : public ::testing::Test

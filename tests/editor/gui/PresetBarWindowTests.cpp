@@ -221,6 +221,28 @@ TEST(PresetBarWindow, MenuSaveAsReplaceDeleteArrowsAndHelpThroughARealPointer)
     EXPECT_EQ(bench.library().getCurrentName(), "");
     EXPECT_TRUE(bench.ownFolder().getChildFile("Second.corvane-preset").existsAsFile());
 
+    // A damaged file from the menu: "Preset not loaded", nothing changes.
+    bench.library().loadFactoryPreset(3);
+    ASSERT_TRUE(bench.ownFolder().getChildFile("Broken.corvane-preset").replaceWithText("<CorvanePreset"));
+    bench.clickBar(geometry.nameBox.getCentre());
+    BarBench::clickScreen(BarBench::menuItem("Broken"));
+    ASSERT_NE(BarBench::dialog(), nullptr);
+    EXPECT_EQ(BarBench::dialog()->getName(), "Preset not loaded");
+    BarBench::clickDialogButton("OK");
+    EXPECT_EQ(bench.library().getCurrentName(), "Vocal Plate");
+
+    // A file gone between the menu and the confirmation: the delete fails with its message.
+    const auto second = bench.ownFolder().getChildFile("Second.corvane-preset");
+    ASSERT_TRUE(bench.library().loadPresetFile(second));
+    bench.clickBar(geometry.optionsButton.getCentre());
+    BarBench::clickScreen(BarBench::menuItem("Delete \"Second\""));
+    ASSERT_TRUE(second.deleteFile());
+    BarBench::clickDialogButton("Delete");
+    ASSERT_NE(BarBench::dialog(), nullptr);
+    EXPECT_EQ(BarBench::dialog()->getName(), "Preset");
+    BarBench::clickDialogButton("OK");
+    EXPECT_EQ(BarBench::dialog(), nullptr);
+
     // Help: opens over the whole window, a click in the card keeps it, Escape closes it.
     bench.clickBar(geometry.helpCircle.getCentre());
     auto* panel = bench.bar->getHelpPanel();
