@@ -178,9 +178,10 @@ TEST(PresetBarWindow, MenuSaveAsReplaceDeleteArrowsAndHelpThroughARealPointer)
     bench.clickBar(geometry.saveButton.getCentre());
     ASSERT_NE(BarBench::dialog(), nullptr);
     EXPECT_EQ(BarBench::dialog()->getTextEditorContents("name"), "");
+    // Without a window manager, a new window has the keyboard only once clicked.
+    BarBench::clickScreen(BarBench::dialog()->getTextEditor("name")->getScreenBounds().getCentre());
     BarBench::xdotool("type --delay 20 'My Verb'");
-    if (BarBench::dialog()->getTextEditorContents("name") != "My Verb") // no keyboard focus on this server
-        BarBench::dialog()->getTextEditor("name")->setText("My Verb");
+    EXPECT_EQ(BarBench::dialog()->getTextEditorContents("name"), "My Verb");
     BarBench::clickDialogButton("Save");
     const auto mine = bench.ownFolder().getChildFile("My Verb.corvane-preset");
     EXPECT_TRUE(mine.existsAsFile());
@@ -253,8 +254,6 @@ TEST(PresetBarWindow, MenuSaveAsReplaceDeleteArrowsAndHelpThroughARealPointer)
     bench.clickBar({ 400.0f, 300.0f });
     EXPECT_TRUE(panel->isVisible());
     BarBench::xdotool("key Escape");
-    if (panel->isVisible()) // no keyboard focus on this server: send the key the way the peer does
-        panel->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
     EXPECT_FALSE(panel->isVisible());
 
     // A click outside the card closes a new panel; so does its cross.
