@@ -348,10 +348,6 @@ void CorvaneEffectsAudioProcessor::parameterChanged(const juce::String& paramete
 
 void CorvaneEffectsAudioProcessor::handleAsyncUpdate()
 {
-    if (programValuesPending.exchange(false))
-        for (auto* parameter : getParameters())
-            parameter->sendValueChangedMessageToListeners(parameter->getValue());
-
     auto* reverbOn = parameters.getParameter(ids::reverbOn);
     auto* bypass = parameters.getParameter(ids::masterBypass);
     if (reverbOn == nullptr || bypass == nullptr)
@@ -389,13 +385,8 @@ int CorvaneEffectsAudioProcessor::getCurrentProgram()
 
 void CorvaneEffectsAudioProcessor::setCurrentProgram(int index)
 {
-    if (index == getCurrentProgram())
-        return;
-    presetLibrary.loadFactoryPreset(index);
-    // A host that set the program is not told of the values while its call runs: tell it
-    // of all of them once the call has returned.
-    programValuesPending = true;
-    triggerAsyncUpdate();
+    if (index != getCurrentProgram())
+        presetLibrary.loadFactoryPreset(index);
 }
 
 const juce::String CorvaneEffectsAudioProcessor::getProgramName(int index)

@@ -83,8 +83,7 @@ public:
     void getStateInformation(juce::MemoryBlock& destData) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
 
-    // Keeps reverbOn and masterBypass complementary after either one changed, and tells the
-    // host of every value after it set a program.
+    // Keeps reverbOn and masterBypass complementary after either one changed.
     void handleAsyncUpdate() override;
 
     juce::AudioProcessorValueTreeState& getParameterState() noexcept { return parameters; }
@@ -133,9 +132,6 @@ private:
     // 1 when reverbOn changed last, 2 when masterBypass did. Written by whichever thread
     // changed the parameter, read by handleAsyncUpdate on the message thread.
     std::atomic<int> lastToggleChanged { 0 };
-
-    // Set by setCurrentProgram, cleared by handleAsyncUpdate (both on non-audio threads).
-    std::atomic<bool> programValuesPending { false };
 
     // Fallback floats for identifiers this build does not create. Written in the
     // constructor only.

@@ -359,15 +359,24 @@ TEST_F(RenderTool, FactoryPresetsAreRenderedByNameAndSettingsApplyOnTop)
     const auto names = juce::StringArray::fromLines(presets.output.trim());
 
     const auto input = writeInput("in.wav", 2, 48000.0, FileType::wav, 32);
-    for (const auto& name : { names[0], names[names.size() - 1] })
+    // A project state whose "Default" was modified: the preset must still be applied over it.
+    const auto modified = file("modified.state");
+    ASSERT_EQ(run({ "--set", "reverbMix=50", "--set", "reverbType=Spring", "--state-out", modified.getFullPathName() }).exitCode, 0);
+    for (const auto& [name, stateIn] : { std::pair { names[0], false }, std::pair { names[1], false },
+                                         std::pair { names[names.size() - 1], false }, std::pair { names[0], true },
+                                         std::pair { names[1], true } })
     {
-        SCOPED_TRACE(name.toStdString());
+        SCOPED_TRACE(name.toStdString() + (stateIn ? " over a modified state" : ""));
         const auto result = run({ "--preset", name, "--tail", "0.5", input.getFullPathName(), file("preset.wav").getFullPathName() });
         EXPECT_EQ(result.exitCode, 0) << result.output;
 
         // Settings after a preset win over it: dry only, 6 dB down.
-        const auto dry = run({ "--preset", name, "--set", "reverbMix=0", "--set", "outputGain=-6", "--set", "reverbWidth=100",
-                               "--set", "reverbDuck=0", "--float", "--tail", "0", input.getFullPathName(), file("dry.wav").getFullPathName() });
+        juce::StringArray arguments;
+        if (stateIn)
+            arguments.addArray({ "--state-in", modified.getFullPathName() });
+        arguments.addArray({ "--preset", name, "--set", "reverbMix=0", "--set", "outputGain=-6", "--set", "reverbWidth=100",
+                                      "--set", "reverbDuck=0", "--float", "--tail", "0", input.getFullPathName(), file("dry.wav").getFullPathName() });
+        const auto dry = run(arguments);
         ASSERT_EQ(dry.exitCode, 0) << dry.output;
         const auto in = readAudio(input);
         const auto out = readAudio(file("dry.wav"));

@@ -278,6 +278,7 @@ void HostedPlugin::loadPreset(const juce::String& nameOrFile)
         instance->setCurrentProgram(1);
     instance->setCurrentProgram(index);
     settle();
+    flushParameterChanges();
 }
 
 void HostedPlugin::loadPresetFile(const juce::File& file)
@@ -458,6 +459,17 @@ void HostedPlugin::writePluginState(const juce::XmlElement& pluginState)
     juce::AudioProcessor::copyXmlToBinary(*host, chunk);
     instance->setStateInformation(chunk.getData(), static_cast<int>(chunk.getSize()));
     settle();
+}
+
+void HostedPlugin::flushParameterChanges()
+{
+    // Values the plug-in changed itself reach the host with its next audio block.
+    juce::AudioBuffer<float> silence(std::max(instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels()), 32);
+    silence.clear();
+    juce::MidiBuffer midi;
+    instance->prepareToPlay(instance->getSampleRate() > 0.0 ? instance->getSampleRate() : 48000.0, 32);
+    instance->processBlock(silence, midi);
+    instance->releaseResources();
 }
 
 void HostedPlugin::settle()

@@ -52,6 +52,10 @@ public:
     // Lets the plug-in finish the work it posts to the message thread after a change.
     static void settle();
 
+    // Runs one silent block, which carries the changes the plug-in made to its own values
+    // (a program it loaded) over to the host's copy of them.
+    void flushParameterChanges();
+
     // Text of a parameter value with its unit, for listings and messages.
     static juce::String describe(const juce::AudioProcessorParameter& parameter, float normalisedValue);
 
