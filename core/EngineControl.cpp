@@ -49,6 +49,7 @@ void CorvaneEffectsAudioProcessor::updateEngineSettings(const HostTiming&, bool 
     roomReverb.setParameters(dwell, interpolateGeometric(roomDecayTimes, value(slots.roomDecay)), tone,
                              preDelaySeconds, value(slots.roomSize) / 10.0f, snap);
     roomReverb.setCutoffs(value(slots.roomLowCut), highCutHz, snap);
+    roomReverb.setOfflineRendering(isNonRealtime());
 
     // Type weights: the spring's weight is what the other three leave over.
     const float type = std::nearbyint(value(slots.reverbType));

@@ -1,25 +1,461 @@
 #include "engines/room/RoomReverb.h"
 
+#include "dsp/Dwell.h"
+#include "dsp/Saturation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
 namespace corvane
 {
-void RoomReverb::prepare(double newSampleRate) noexcept
+namespace
+{
+// Dwell drives the input from -12 to +12 dB into the saturator.
+constexpr float driveSpanDb = 24.0f;
+constexpr float driveOffsetDb = 12.0f;
+constexpr float driveBias = 0.04f;
+// The two inputs' convolutions are summed at half level, then driven into the soft clip.
+constexpr float outputLevel = 0.5f;
+constexpr float softClipDrive = 2.32f;
+
+// Tone 0 .. 1 moves the output low-pass from 3000 Hz to 16000 Hz, held below 0.45 fs.
+constexpr double toneLowestHz = 3000.0;
+constexpr double toneSpanRatio = 5.333333333333333;
+constexpr double toneHighestRatio = 0.45;
+constexpr double butterworthQ = 0.7071068;
+constexpr float defaultTone = 0.5f;
+
+constexpr float minDecaySeconds = 0.1f;
+constexpr float maxDecaySeconds = 1.0f;
+// Smaller decay changes keep the responses the convolutions have.
+constexpr float decayChangeThresholdSeconds = 0.005f;
+constexpr double maxPreDelaySeconds = 0.2;
+// Spare samples on each pre-delay line beyond its longest read.
+constexpr int lineGuardSamples = 8;
+// Drive, make-up and pre-delay glide over 50 ms, the room size over 80 ms.
+constexpr double smoothingSeconds = 0.05;
+constexpr double sizeGlideSeconds = 0.08;
+constexpr float largestSize = 2.0f;
+
+// Convolution heads of 256 samples, computed directly each call: no latency at 32-sample
+// calls, and the long tail in larger partitions behind it.
+constexpr int convolutionHeadSamples = 256;
+constexpr int preparedChunkSamples = 32;
+constexpr int unpreparedChunkSamples = 512;
+// Commands the loader thread can hold: new responses and engines to release.
+constexpr int loaderQueueEntries = 256;
+
+// The shaper looks for a new decay this often; the audio thread only writes atomics.
+constexpr int shaperPollMs = 10;
+// Destroying the engine waits at most this long for the shaper to finish a set.
+constexpr int shaperStopTimeoutMs = 2000;
+// An offline render waiting for a set looks again after this long.
+constexpr int offlineWaitPollMs = 20;
+
+// JUCE's approximatelyEqual for floats.
+bool approximatelyEqual(float a, float b) noexcept
+{
+    if (! (std::isfinite(a) && std::isfinite(b)))
+        return a == b;
+    const float difference = std::abs(a - b);
+    return difference <= std::numeric_limits<float>::min()
+           || difference <= std::max(std::abs(a), std::abs(b)) * std::numeric_limits<float>::epsilon();
+}
+
+void loadResponse(juce::dsp::Convolution& convolution, juce::AudioBuffer<float>&& response, double rate) noexcept
+{
+    convolution.loadImpulseResponse(std::move(response), rate, juce::dsp::Convolution::Stereo::yes,
+                                    juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
+}
+} // namespace
+
+// Builds a new set of responses whenever the engine's target decay moves away from the last
+// set built, and hands it over through the engine's pending set. Only one set is in flight:
+// while the audio thread has not taken the last one, nothing new is built.
+class RoomReverb::Shaper : public juce::Thread
+{
+public:
+    explicit Shaper(RoomReverb& owner) : juce::Thread("Corvane Room"), engine(owner) {}
+
+    ~Shaper() override { stop(); }
+
+    void stop()
+    {
+        signalThreadShouldExit();
+        wakeUp.signal();
+        stopThread(shaperStopTimeoutMs);
+    }
+
+    void run() override
+    {
+        while (! threadShouldExit())
+        {
+            wakeUp.wait(shaperPollMs);
+            if (threadShouldExit())
+                return;
+            if (engine.responsesPending.load(std::memory_order_acquire))
+                continue;
+            const float decay = engine.targetDecay.load(std::memory_order_relaxed);
+            if (approximatelyEqual(decay, lastShapedDecay.load(std::memory_order_relaxed)))
+                continue;
+
+            RoomResponses::ResponseSet shaped;
+            engine.responses.shapeResponses(decay, shaped);
+            for (size_t k = 0; k < shaped.size(); ++k)
+                engine.pendingResponses[k] = std::move(shaped[k]);
+            lastShapedDecay.store(decay, std::memory_order_relaxed);
+            setsBuilt.fetch_add(1, std::memory_order_relaxed);
+            engine.responsesPending.exchange(true, std::memory_order_acq_rel);
+            setFinished.signal();
+        }
+    }
+
+    // The decay of the last set built; written by the shaper before it sets the flag.
+    std::atomic<float> lastShapedDecay { RoomResponses::referenceDecaySeconds };
+    std::atomic<int> setsBuilt { 0 };
+    // Signalled by the destructor and by offline renders waiting for a set (never in real time).
+    juce::WaitableEvent wakeUp;
+    // Signalled after each set is handed over, for offline renders.
+    juce::WaitableEvent setFinished;
+
+private:
+    RoomReverb& engine;
+};
+
+RoomReverb::RoomReverb() : responses(RoomResponses::embedded()), loaderQueue(loaderQueueEntries)
+{
+    driveGain.setCurrentAndTargetValue(1.0f);
+    makeupGain.setCurrentAndTargetValue(1.0f);
+    preDelaySamples.setCurrentAndTargetValue(0.0);
+    size.setCurrentAndTargetValue(0.0f);
+    tone.setImmediately(defaultTone);
+
+    chunkSize = unpreparedChunkSamples;
+    for (auto& line : preDelayLines)
+        line.assign(static_cast<size_t>(std::ceil(maxPreDelaySeconds * sampleRate)) + lineGuardSamples, 0.0f);
+
+    // The convolutions are prepared for the recordings' rate before they get their responses
+    // (the set for 0.25 s, the recordings themselves), so that the loader builds them without
+    // resampling while this thread goes on; prepare installs them.
+    const juce::dsp::ProcessSpec defaultSpec { sampleRate, static_cast<juce::uint32>(preparedChunkSamples), 2 };
+    for (int k = 0; k < numConvolutions; ++k)
+    {
+        auto& convolution = convolutions[static_cast<size_t>(k)];
+        convolution = std::make_unique<juce::dsp::Convolution>(juce::dsp::Convolution::NonUniform { convolutionHeadSamples },
+                                                               loaderQueue);
+        convolution->prepare(defaultSpec);
+        workBuffers[static_cast<size_t>(k)].setSize(2, chunkSize);
+        workBuffers[static_cast<size_t>(k)].clear();
+    }
+    RoomResponses::ResponseSet initial;
+    responses.shapeResponses(shapedDecay, initial);
+    for (int k = 0; k < numConvolutions; ++k)
+        if (initial[static_cast<size_t>(k)].getNumSamples() > 0)
+            loadResponse(*convolutions[static_cast<size_t>(k)], std::move(initial[static_cast<size_t>(k)]), responses.getResponseRate());
+
+    shaper = std::make_unique<Shaper>(*this);
+    shaper->startThread();
+}
+
+RoomReverb::~RoomReverb()
+{
+    shaper->stop();
+}
+
+void RoomReverb::prepare(double newSampleRate)
 {
     sampleRate = newSampleRate;
+    chunkSize = preparedChunkSamples;
+    const juce::dsp::ProcessSpec spec { sampleRate, static_cast<juce::uint32>(chunkSize), 2 };
+    for (int k = 0; k < numConvolutions; ++k)
+    {
+        convolutions[static_cast<size_t>(k)]->prepare(spec);
+        workBuffers[static_cast<size_t>(k)].setSize(2, chunkSize);
+        workBuffers[static_cast<size_t>(k)].clear();
+        workBufferSilent[static_cast<size_t>(k)] = false;
+    }
+
+    for (auto& line : preDelayLines)
+        line.assign(static_cast<size_t>(std::ceil(maxPreDelaySeconds * sampleRate)) + lineGuardSamples, 0.0f);
+    preDelayWriteIndex = 0;
+
     cutFilters.prepare(sampleRate);
+
+    driveGain.reset(sampleRate, smoothingSeconds);
+    makeupGain.reset(sampleRate, smoothingSeconds);
+    preDelaySamples.reset(sampleRate, smoothingSeconds);
+    size.reset(sampleRate, sizeGlideSeconds);
+    driveGain.setCurrentAndTargetValue(driveGain.getTargetValue());
+    makeupGain.setCurrentAndTargetValue(makeupGain.getTargetValue());
+    preDelaySamples.setCurrentAndTargetValue(preDelaySamples.getTargetValue());
+    size.setCurrentAndTargetValue(size.getTargetValue());
+
+    idleTracker.prepare(sampleRate);
     reset();
+    setTone(tone.current);
 }
 
 void RoomReverb::reset() noexcept
 {
+    for (auto& convolution : convolutions)
+        convolution->reset();
+    for (auto& line : preDelayLines)
+        std::fill(line.begin(), line.end(), 0.0f);
+    preDelayWriteIndex = 0;
     cutFilters.reset();
+    toneLowPass.reset();
+    idleTracker.markIdle();
 }
 
-void RoomReverb::setParameters(float, float, float, double, float, bool) noexcept {}
+void RoomReverb::setParameters(float dwell, float decaySeconds, float newTone, double preDelaySeconds, float newSize,
+                               bool immediate) noexcept
+{
+    const float d = std::clamp(dwell, 0.0f, 1.0f);
+    const float driveTarget = dsp::decibelsToGain(driveSpanDb * d - driveOffsetDb);
+    const float makeupTarget = dsp::decibelsToGain(dsp::dwellMakeupDb(dwell, driveSpanDb));
+
+    decaySetting = std::clamp(decaySeconds, minDecaySeconds, maxDecaySeconds);
+    tone.target = std::clamp(newTone, 0.0f, 1.0f);
+    const double preDelayTarget = std::clamp(preDelaySeconds, 0.0, maxPreDelaySeconds) * sampleRate;
+    const float sizeTarget = std::clamp(newSize, 0.0f, 1.0f) * largestSize;
+
+    if (immediate)
+    {
+        driveGain.setCurrentAndTargetValue(driveTarget);
+        makeupGain.setCurrentAndTargetValue(makeupTarget);
+        preDelaySamples.setCurrentAndTargetValue(preDelayTarget);
+        size.setCurrentAndTargetValue(sizeTarget);
+        tone.snap();
+        setTone(tone.current);
+    }
+    else
+    {
+        driveGain.setTargetValue(driveTarget);
+        makeupGain.setTargetValue(makeupTarget);
+        preDelaySamples.setTargetValue(preDelayTarget);
+        size.setTargetValue(sizeTarget);
+    }
+
+    // The shaper notices the new target at its next look.
+    if (std::abs(decaySetting - targetDecay.load(std::memory_order_relaxed)) > decayChangeThresholdSeconds)
+        targetDecay.exchange(decaySetting, std::memory_order_acq_rel);
+}
 
 void RoomReverb::setCutoffs(float lowCutHz, float highCutHz, bool immediate) noexcept
 {
     cutFilters.setCutoffs(lowCutHz, highCutHz, immediate);
 }
 
-void RoomReverb::process(const float* const*, float* const*, int, int, dsp::GainRamp, dsp::GainRamp) noexcept {}
+void RoomReverb::setTone(float newTone) noexcept
+{
+    const double cutoffHz = std::min(toneHighestRatio * sampleRate, toneLowestHz * std::pow(toneSpanRatio, newTone));
+    toneLowPass.designLowPass(cutoffHz, butterworthQ, sampleRate);
+}
+
+int RoomReverb::getResponseSetsBuilt() const noexcept
+{
+    return shaper->setsBuilt.load(std::memory_order_relaxed);
+}
+
+float RoomReverb::pairWeight(float sizeValue, int pair) noexcept
+{
+    return std::sqrt(std::max(0.0f, 1.0f - std::abs(sizeValue - static_cast<float>(pair))));
+}
+
+// Takes a finished set, if there is one, and gives each response to its convolution, which
+// builds it on the loader thread. Wait-free: moving a buffer allocates nothing.
+void RoomReverb::pickUpShapedResponses() noexcept
+{
+    if (! responsesPending.load(std::memory_order_acquire))
+        return;
+    for (int k = 0; k < numConvolutions; ++k)
+    {
+        auto& pending = pendingResponses[static_cast<size_t>(k)];
+        if (pending.getNumSamples() > 0)
+            loadResponse(*convolutions[static_cast<size_t>(k)], std::move(pending), responses.getResponseRate());
+    }
+    shapedDecay = shaper->lastShapedDecay.load(std::memory_order_relaxed);
+    responsesPending.exchange(false, std::memory_order_acq_rel);
+}
+
+// Offline only: blocks until the responses for the current target decay are built, and
+// installs them at once (preparing a convolution builds its queued response in place), so
+// that the render does not depend on when the threads ran.
+void RoomReverb::waitForShapedResponses() noexcept
+{
+    bool installed = false;
+    for (;;)
+    {
+        if (responsesPending.load(std::memory_order_acquire))
+        {
+            pickUpShapedResponses();
+            installed = true;
+        }
+        else if (approximatelyEqual(targetDecay.load(std::memory_order_relaxed),
+                                    shaper->lastShapedDecay.load(std::memory_order_relaxed)))
+        {
+            break;
+        }
+        shaper->wakeUp.signal();
+        shaper->setFinished.wait(offlineWaitPollMs);
+    }
+    if (installed)
+    {
+        const juce::dsp::ProcessSpec spec { sampleRate, static_cast<juce::uint32>(chunkSize), 2 };
+        for (auto& convolution : convolutions)
+            convolution->prepare(spec);
+    }
+}
+
+void RoomReverb::process(const float* const* input, float* const* output, int numChannels, int numSamples,
+                         dsp::GainRamp inputGain, dsp::GainRamp wetGain) noexcept
+{
+    if (numChannels <= 0 || numSamples <= 0 || chunkSize != preparedChunkSamples)
+        return;
+
+    cutFilters.advance(numSamples, false);
+    if (offlineRendering)
+        waitForShapedResponses();
+    else
+        pickUpShapedResponses();
+
+    if (idleTracker.canSkip(inputGain))
+    {
+        processQuiet(numSamples);
+        return;
+    }
+
+    if (tone.glide(dsp::glideFraction(numSamples, sampleRate)))
+        setTone(tone.current);
+
+    float peak = 0.0f;
+    for (int offset = 0; offset < numSamples; offset += chunkSize)
+    {
+        const int length = std::min(chunkSize, numSamples - offset);
+        peak = std::max(peak, processChunk(input, output, numChannels, offset, length, numSamples, inputGain, wetGain));
+    }
+
+    if (idleTracker.endBlock(inputGain, peak, numSamples))
+        reset();
+}
+
+void RoomReverb::processQuiet(int numSamples) noexcept
+{
+    driveGain.skip(numSamples);
+    makeupGain.skip(numSamples);
+    preDelaySamples.skip(numSamples);
+    size.skip(numSamples);
+    if (tone.snap())
+        setTone(tone.current);
+}
+
+float RoomReverb::processChunk(const float* const* input, float* const* output, int numChannels, int offset, int length,
+                               int numSamples, dsp::GainRamp inputGain, dsp::GainRamp wetGain) noexcept
+{
+    const float* inputLeft = input[0];
+    const float* inputRight = numChannels > 1 ? input[1] : input[0];
+    auto& lineLeft = preDelayLines[0];
+    auto& lineRight = preDelayLines[1];
+    const int lineLength = static_cast<int>(lineLeft.size());
+    float* left = workBuffers[0].getWritePointer(0);
+    float* right = workBuffers[1].getWritePointer(0);
+
+    // Drive, pre-delay (linear interpolation; a delay of 0 returns the sample just written).
+    for (int j = 0; j < length; ++j)
+    {
+        const int i = offset + j;
+        const float drive = driveGain.getNextValue();
+        const double delay = std::max(0.0, preDelaySamples.getNextValue());
+        const float gain = inputGain.at(i, numSamples);
+        lineLeft[static_cast<size_t>(preDelayWriteIndex)] = dsp::biasedTanh(drive * inputLeft[i], driveBias) * gain;
+        lineRight[static_cast<size_t>(preDelayWriteIndex)] = dsp::biasedTanh(drive * inputRight[i], driveBias) * gain;
+
+        const double whole = std::floor(delay);
+        const auto fraction = static_cast<float>(delay - whole);
+        int p = preDelayWriteIndex - static_cast<int>(whole);
+        if (p < 0)
+            p += lineLength;
+        const int older = p > 0 ? p - 1 : lineLength - 1;
+        left[j] = lineLeft[static_cast<size_t>(p)] + (lineLeft[static_cast<size_t>(older)] - lineLeft[static_cast<size_t>(p)]) * fraction;
+        right[j] = lineRight[static_cast<size_t>(p)] + (lineRight[static_cast<size_t>(older)] - lineRight[static_cast<size_t>(p)]) * fraction;
+
+        if (++preDelayWriteIndex == lineLength)
+            preDelayWriteIndex = 0;
+    }
+
+    // Pairs within one position of the current or target size, or between them, run.
+    const float current = size.getCurrentValue();
+    const float target = size.getTargetValue();
+    std::array<bool, numPairs> pairActive {};
+    for (int p = 0; p < numPairs; ++p)
+    {
+        const auto position = static_cast<float>(p);
+        pairActive[static_cast<size_t>(p)] = std::abs(current - position) < 1.0f || std::abs(target - position) < 1.0f
+                                             || (position > std::min(current, target) && position < std::max(current, target));
+    }
+
+    // Both channels of a convolution hear its input side; each channel has its own response.
+    const auto bytes = static_cast<size_t>(length) * sizeof(float);
+    for (int p = 1; p < numPairs; ++p)
+        if (pairActive[static_cast<size_t>(p)])
+            for (int c = 0; c < 2; ++c)
+            {
+                std::memcpy(workBuffers[static_cast<size_t>(2 * p)].getWritePointer(c), left, bytes);
+                std::memcpy(workBuffers[static_cast<size_t>(2 * p + 1)].getWritePointer(c), right, bytes);
+            }
+    std::memcpy(workBuffers[0].getWritePointer(1), left, bytes);
+    std::memcpy(workBuffers[1].getWritePointer(1), right, bytes);
+    workBufferSilent[0] = workBufferSilent[1] = false;
+
+    for (int k = 0; k < numConvolutions; ++k)
+    {
+        auto& buffer = workBuffers[static_cast<size_t>(k)];
+        auto& active = convolutionActive[static_cast<size_t>(k)];
+        if (! pairActive[static_cast<size_t>(k / 2)])
+        {
+            if (active)
+                convolutions[static_cast<size_t>(k)]->reset();
+            active = false;
+            if (! workBufferSilent[static_cast<size_t>(k)])
+            {
+                for (int c = 0; c < 2; ++c)
+                    std::fill(buffer.getWritePointer(c), buffer.getWritePointer(c) + length, 0.0f);
+                workBufferSilent[static_cast<size_t>(k)] = length == buffer.getNumSamples();
+            }
+            continue;
+        }
+        active = true;
+        workBufferSilent[static_cast<size_t>(k)] = false;
+        juce::dsp::AudioBlock<float> block(buffer.getArrayOfWritePointers(), 2, static_cast<size_t>(length));
+        convolutions[static_cast<size_t>(k)]->process(juce::dsp::ProcessContextReplacing<float>(block));
+    }
+
+    // Equal-power blend of the pairs, then the output stage.
+    float peak = 0.0f;
+    const int channelsUsed = std::min(numChannels, 2);
+    for (int j = 0; j < length; ++j)
+    {
+        const int i = offset + j;
+        const float s = size.getNextValue();
+        const float weights[numPairs] = { pairWeight(s, 0), pairWeight(s, 1), pairWeight(s, 2) };
+        const float makeup = makeupGain.getNextValue();
+        const float wet = wetGain.at(i, numSamples);
+        for (int c = 0; c < channelsUsed; ++c)
+        {
+            float sum = 0.0f;
+            for (int p = 0; p < numPairs; ++p)
+                sum += weights[p]
+                       * (workBuffers[static_cast<size_t>(2 * p)].getSample(c, j) + workBuffers[static_cast<size_t>(2 * p + 1)].getSample(c, j));
+            float x = outputLevel * sum;
+            x = cutFilters.process(x, c);
+            x = static_cast<float>(toneLowPass.process(x, c));
+            x = dsp::softClip(dsp::finiteOrZero(x) * softClipDrive);
+            output[c][i] += x * wet * makeup;
+            peak = std::max(peak, std::abs(x));
+        }
+    }
+    return peak;
+}
 } // namespace corvane

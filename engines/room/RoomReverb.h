@@ -1,28 +1,118 @@
 #pragma once
 
+#include "dsp/Biquad.h"
 #include "dsp/CutFilterPair.h"
+#include "dsp/EngineContract.h"
 #include "dsp/GainRamp.h"
+#include "engines/room/RoomResponses.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <vector>
 
 namespace corvane
 {
-// Not built yet: prepares and takes its settings, adds nothing to the output.
+// A true-stereo convolution reverb over three small rooms (closet, booth, small room: pairs
+// 0, 1, 2), chosen and blended by the size control: 0 is the closet, 1 the booth, 2 the small
+// room, and between two positions both neighbours sound with equal-power weights. Each pair
+// has two stereo convolutions, one per input side, so each input reaches both outputs.
+//
+// The input is driven, pre-delayed and convolved; the sum of the active pairs passes the cut
+// filters, the tone low-pass and a soft clip. Only the pairs near the current or target size
+// run. A decay change wakes the shaper thread, which builds a new set of six responses
+// (RoomResponses::shapeResponses); the audio thread hands them to the convolutions, which
+// load them on their loader thread and cross over by themselves.
+//
+// Threads: construction, destruction and `prepare` on the message thread; everything else on
+// the audio thread. The shaper shares only the atomics and the pending set below.
 class RoomReverb
 {
 public:
-    void prepare(double sampleRate) noexcept;
+    static constexpr int numPairs = RoomResponses::numPairs;
+    static constexpr int numConvolutions = RoomResponses::numResponses;
+
+    RoomReverb();
+    // Stops the shaper first (it exits within one poll interval), then releases the rest.
+    ~RoomReverb();
+
+    // Prepares the convolutions for the rate in 32-sample calls and sizes the pre-delay.
+    // Allocates; also installs any responses already handed over.
+    void prepare(double sampleRate);
+    // Clears all signal state and marks the engine idle; the loaded responses stay.
     void reset() noexcept;
 
-    // dwell, tone and size 0 .. 1; decay and pre-delay in seconds.
+    // dwell, tone and size 0 .. 1; decay 0.1 .. 1 s; pre-delay 0 .. 0.2 s. A decay change of
+    // more than 5 ms wakes the shaper.
     void setParameters(float dwell, float decaySeconds, float tone, double preDelaySeconds, float size,
                        bool immediate) noexcept;
     void setCutoffs(float lowCutHz, float highCutHz, bool immediate) noexcept;
+
+    // In offline rendering every decay change waits for its responses and every new set is
+    // installed at once, so a render does not depend on thread timing. Audio thread.
+    void setOfflineRendering(bool offline) noexcept { offlineRendering = offline; }
 
     // Reads the input channels and adds wet gain * its output into the output channels.
     void process(const float* const* input, float* const* output, int numChannels, int numSamples,
                  dsp::GainRamp inputGain, dsp::GainRamp wetGain) noexcept;
 
+    bool isIdle() const noexcept { return idleTracker.isIdle(); }
+    // Whether convolution k ran in the last chunk.
+    bool isConvolutionActive(int k) const noexcept { return convolutionActive[static_cast<size_t>(k)]; }
+    // The decay of the responses the convolutions were last given (audio thread).
+    float getShapedDecay() const noexcept { return shapedDecay; }
+    // How many sets the shaper has built since construction.
+    int getResponseSetsBuilt() const noexcept;
+    // Equal-power weight of pair p at size s (0 .. 2).
+    static float pairWeight(float size, int pair) noexcept;
+
 private:
+    class Shaper;
+
+    void pickUpShapedResponses() noexcept;
+    void waitForShapedResponses() noexcept;
+    void processQuiet(int numSamples) noexcept;
+    void setTone(float tone) noexcept;
+    float processChunk(const float* const* input, float* const* output, int numChannels, int offset, int length,
+                       int numSamples, dsp::GainRamp inputGain, dsp::GainRamp wetGain) noexcept;
+
+    const RoomResponses& responses;
+
+    // Shared with the shaper. pendingResponses belong to the shaper while responsesPending is
+    // clear and to the audio thread while it is set; each side hands them over by flipping it.
+    RoomResponses::ResponseSet pendingResponses;
+    std::atomic<bool> responsesPending { false };
+    std::atomic<float> targetDecay { RoomResponses::referenceDecaySeconds }; // audio writes, shaper reads
+    std::atomic<bool> shapingRequested { false };                            // audio sets, shaper clears
+    float shapedDecay = RoomResponses::referenceDecaySeconds;                // audio thread
+
+    // The convolutions share one loader thread; convolution k serves response k.
+    juce::dsp::ConvolutionMessageQueue loaderQueue;
+    std::array<std::unique_ptr<juce::dsp::Convolution>, numConvolutions> convolutions;
+    std::array<juce::AudioBuffer<float>, numConvolutions> workBuffers; // two channels, processed in place
+    std::array<bool, numConvolutions> convolutionActive {};
+    std::array<bool, numConvolutions> workBufferSilent {};
+    bool offlineRendering = false;
+
     double sampleRate = 48000.0;
+    int chunkSize = 512;
+
+    std::array<std::vector<float>, 2> preDelayLines; // left and right, one shared write index
+    int preDelayWriteIndex = 0;
+
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> driveGain, makeupGain;
+    juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear> preDelaySamples;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> size; // 0 .. 2
+    float decaySetting = RoomResponses::referenceDecaySeconds;
+    dsp::SlowSetting tone;
+
     dsp::CutFilterPair cutFilters;
+    dsp::Biquad toneLowPass; // one state per output channel
+    dsp::IdleTracker idleTracker;
+
+    std::unique_ptr<Shaper> shaper;
 };
 } // namespace corvane

@@ -73,11 +73,14 @@ TEST_P(ProcessBlockAllocations, NoneForAnyBlockSizeOrParameterChange)
     juce::MidiBuffer midi;
     juce::Random random(1);
 
-    // Automation between blocks walks every engine through its type, switches and ramps.
+    // Automation between blocks walks every engine through its type, switches and ramps. The
+    // room's decay changes make its shaper hand over new responses while the room plays.
     const std::pair<const char*, float> changes[] = {
         { ids::reverbType, 1.0f },     { ids::reverbWidth, 180.0f }, { ids::reverbDuck, -30.0f },
         { ids::reverbType, 2.0f },     { ids::reverbDecay, 6.0f },   { ids::springPreDelay, 120.0f },
-        { ids::reverbType, 3.0f },     { ids::reverbOn, 0.0f },      { ids::reverbOn, 1.0f },
+        { ids::reverbType, 3.0f },     { ids::roomDecay, 5.0f },     { ids::roomSize, 8.0f },
+        { ids::roomDecay, 0.0f },      { ids::roomSize, 1.0f },      { ids::roomDecay, 3.0f },
+        { ids::reverbOn, 0.0f },       { ids::reverbOn, 1.0f },
         { ids::reverbType, 0.0f },     { ids::masterBypass, 1.0f },  { ids::masterBypass, 0.0f },
         { ids::reverbDrip, 10.0f },    { ids::springLowCut, 400.0f }, { ids::reverbHighCut, 2000.0f },
         { ids::reverbDuck, 0.0f },     { ids::reverbWidth, 100.0f }, { ids::outputGain, 6.0f },

@@ -1,0 +1,174 @@
+// The room responses: how files are read into six responses, what the analysis measures and
+// how shaping keeps, tapers or extends them.
+#include "RoomTestSignals.h"
+#include "dsp/Random.h"
+#include "engines/room/RoomResponses.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace corvane
+{
+namespace
+{
+constexpr double rate = 48000.0;
+
+// Noise of `seconds` whose amplitude falls 60 dB in `decaySeconds` (none when 0).
+std::vector<float> decayingNoise(double seconds, double decaySeconds, std::uint64_t seed)
+{
+    dsp::RandomLcg random(seed);
+    std::vector<float> x(static_cast<size_t>(seconds * rate));
+    for (size_t k = 0; k < x.size(); ++k)
+    {
+        const double envelope = decaySeconds > 0.0 ? std::exp(-6.9078 * k / (decaySeconds * rate)) : 1.0;
+        x[k] = static_cast<float>(0.1 * envelope * random.nextSigned());
+    }
+    return x;
+}
+
+std::array<juce::MemoryBlock, RoomResponses::numPairs> threeFiles(const juce::MemoryBlock& file)
+{
+    return { file, file, file };
+}
+
+TEST(RoomResponses, EmbeddedRecordingsAreSixStereoResponsesOfPointEightSecondsAt48kHz)
+{
+    const auto& responses = RoomResponses::embedded();
+    EXPECT_EQ(responses.getResponseRate(), 48000.0);
+    for (const auto& response : responses.getBaseResponses())
+    {
+        EXPECT_EQ(response.getNumChannels(), 2);
+        EXPECT_EQ(response.getNumSamples(), 38400);
+    }
+}
+
+// The knob's 0.25 s is the booth as recorded, so the recordings measure their nominal decays
+// (0.18, 0.25, 0.34 s) in the mid bands.
+TEST(RoomResponses, MidBandsOfTheRecordingsMeasureTheirNominalDecays)
+{
+    const auto& decays = RoomResponses::embedded().getBandDecays();
+    for (int p = 0; p < RoomResponses::numPairs; ++p)
+    {
+        const double nominal = 0.25 * RoomResponses::nominalDecayFactor(p);
+        for (int band : { 2, 3, 4 }) // 500 Hz, 1 kHz, 2 kHz
+            EXPECT_NEAR(decays[static_cast<size_t>(p)][static_cast<size_t>(band)], nominal, 0.15 * nominal)
+                << "pair " << p << " band " << band;
+        // Longer in the low mids than at the top.
+        EXPECT_GT(decays[static_cast<size_t>(p)][1], decays[static_cast<size_t>(p)][6]) << "pair " << p;
+    }
+}
+
+TEST(RoomResponses, AQuarterSecondGivesTheRecordingsUnchanged)
+{
+    const auto& responses = RoomResponses::embedded();
+    RoomResponses::ResponseSet shaped;
+    responses.shapeResponses(0.25f, shaped);
+    for (size_t r = 0; r < shaped.size(); ++r)
+    {
+        const auto& base = responses.getBaseResponses()[r];
+        ASSERT_EQ(shaped[r].getNumSamples(), base.getNumSamples());
+        ASSERT_EQ(shaped[r].getNumChannels(), base.getNumChannels());
+        for (int c = 0; c < base.getNumChannels(); ++c)
+            for (int k = 0; k < base.getNumSamples(); ++k)
+                ASSERT_EQ(shaped[r].getSample(c, k), base.getSample(c, k)) << "response " << r;
+    }
+}
+
+TEST(RoomResponses, ShorteningKeepsTheFirstThirtyMillisecondsAndTheLength)
+{
+    const auto& responses = RoomResponses::embedded();
+    RoomResponses::ResponseSet shaped;
+    responses.shapeResponses(0.1f, shaped);
+    for (size_t r = 0; r < shaped.size(); ++r)
+    {
+        const auto& base = responses.getBaseResponses()[r];
+        ASSERT_EQ(shaped[r].getNumSamples(), base.getNumSamples());
+        for (int k = 0; k <= 1440; ++k)
+            ASSERT_EQ(shaped[r].getSample(0, k), base.getSample(0, k)) << "response " << r << " sample " << k;
+        EXPECT_LT(std::abs(shaped[r].getSample(0, 20000)), std::abs(base.getSample(0, 20000)) + 1.0e-12);
+    }
+}
+
+TEST(RoomResponses, ExtendingKeepsTheStartAndEndsInAFade)
+{
+    const auto& responses = RoomResponses::embedded();
+    RoomResponses::ResponseSet shaped;
+    responses.shapeResponses(1.0f, shaped);
+    for (size_t r = 0; r < shaped.size(); ++r)
+    {
+        const auto& base = responses.getBaseResponses()[r];
+        const int length = shaped[r].getNumSamples();
+        EXPECT_GT(length, base.getNumSamples());
+        EXPECT_LE(length, 96000);
+        for (int c = 0; c < 2; ++c)
+        {
+            for (int k = 0; k < 1440; ++k)
+                ASSERT_EQ(shaped[r].getSample(c, k), base.getSample(c, k)) << "response " << r;
+            EXPECT_LT(std::abs(shaped[r].getSample(c, length - 1)), 1.0e-6);
+        }
+    }
+}
+
+// A response whose energy never falls 25 dB (all of it in the last sample) or that has none
+// gives nothing to measure: each pair keeps its nominal decay.
+TEST(RoomResponses, ABandThatNeverFallsTwentyFiveDecibelsKeepsTheNominalDecay)
+{
+    for (bool silent : { false, true })
+    {
+        std::vector<std::vector<float>> channels(4, std::vector<float>(4800, 0.0f));
+        if (! silent)
+            for (auto& channel : channels)
+                channel.back() = 0.5f;
+        const RoomResponses responses(threeFiles(testing::makeWavFile(channels)));
+        for (int p = 0; p < RoomResponses::numPairs; ++p)
+            for (double decay : responses.getBandDecays()[static_cast<size_t>(p)])
+                EXPECT_DOUBLE_EQ(decay, 0.25 * RoomResponses::nominalDecayFactor(p)) << "pair " << p << (silent ? " silent" : "");
+    }
+}
+
+TEST(RoomResponses, ExtensionIsCappedAtTwoSeconds)
+{
+    std::vector<std::vector<float>> channels;
+    for (int c = 0; c < 4; ++c)
+        channels.push_back(decayingNoise(0.8, 1.0, 21 + static_cast<std::uint64_t>(c)));
+    const RoomResponses responses(threeFiles(testing::makeWavFile(channels)));
+    RoomResponses::ResponseSet shaped;
+    responses.shapeResponses(1.0f, shaped);
+    for (const auto& response : shaped)
+        EXPECT_EQ(response.getNumSamples(), 96000);
+}
+
+TEST(RoomResponses, AFileWithTwoChannelsFeedsBothInputsAtHalfLevel)
+{
+    const std::vector<std::vector<float>> channels { decayingNoise(0.5, 0.2, 1), decayingNoise(0.5, 0.2, 2) };
+    const RoomResponses responses(threeFiles(testing::makeWavFile(channels)));
+    for (const auto& response : responses.getBaseResponses())
+    {
+        ASSERT_EQ(response.getNumSamples(), 24000);
+        for (int c = 0; c < 2; ++c)
+            for (int k = 0; k < 24000; k += 97)
+                ASSERT_EQ(response.getSample(c, k), 0.5f * channels[static_cast<size_t>(c)][static_cast<size_t>(k)]);
+    }
+}
+
+TEST(RoomResponses, AnUnreadableFileGivesEmptyResponsesThatShapeToEmptyResponses)
+{
+    const char garbage[] = "RIFF this is not a wave file at all";
+    std::array<juce::MemoryBlock, RoomResponses::numPairs> files { juce::MemoryBlock(garbage, sizeof garbage), juce::MemoryBlock(),
+                                                                   juce::MemoryBlock(garbage, 4) };
+    const RoomResponses responses(files);
+    RoomResponses::ResponseSet shaped;
+    for (float decay : { 0.1f, 0.25f, 1.0f })
+    {
+        responses.shapeResponses(decay, shaped);
+        for (size_t r = 0; r < shaped.size(); ++r)
+        {
+            EXPECT_EQ(responses.getBaseResponses()[r].getNumSamples(), 0);
+            EXPECT_EQ(shaped[r].getNumSamples(), 0) << "decay " << decay;
+        }
+    }
+}
+} // namespace
+} // namespace corvane

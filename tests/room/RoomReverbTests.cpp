@@ -1,0 +1,237 @@
+// The room engine alone: a Dirac returns the recordings (true stereo, no latency), the size
+// control runs only the pairs it needs and blends them with equal power, and the shaper's
+// hand-off never holds up the audio side.
+#include "RoomTestSignals.h"
+#include "dsp/Biquad.h"
+#include "dsp/Saturation.h"
+#include "engines/room/RoomReverb.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace corvane
+{
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr float neutralDwell = 0.5f; // 0 dB drive, 0 dB make-up
+constexpr float openTone = 1.0f;     // tone low-pass at 16 kHz
+constexpr float boothSize = 0.5f;    // the size control's middle: the booth alone
+constexpr float referenceDecay = 0.25f;
+
+std::vector<std::vector<float>> impulseOn(int side, int length, float level)
+{
+    std::vector<std::vector<float>> input(2, std::vector<float>(static_cast<size_t>(length), 0.0f));
+    input[static_cast<size_t>(side)][0] = level;
+    return input;
+}
+
+// A Dirac into one input side comes back as that side's booth responses at both outputs,
+// through the output stage's fixed gains and the open tone low-pass, from the first sample on.
+TEST(RoomReverb, DiracReturnsTheBoothResponsesOfEachInputAtBothOutputsWithoutLatency)
+{
+    const auto& booth = RoomResponses::embedded().getBaseResponses();
+    RoomReverb engine;
+    engine.prepare(rate);
+    engine.setParameters(neutralDwell, referenceDecay, openTone, 0.0, boothSize, true);
+    engine.setCutoffs(20.0f, 20000.0f, true);
+
+    constexpr float level = 0.5f;
+    // Drive (saturator slope 1 at 0, but not linear at 0.5), half level per input, soft-clip drive.
+    const double gain = dsp::biasedTanh(level, 0.04f) * 0.5 * 2.32;
+    for (int side = 0; side < 2; ++side)
+    {
+        engine.reset();
+        const auto& response = booth[static_cast<size_t>(2 + side)];
+        const auto output = testing::runRoom(engine, impulseOn(side, response.getNumSamples(), level));
+
+        for (int c = 0; c < 2; ++c)
+        {
+            dsp::Biquad tone;
+            tone.designLowPass(16000.0, 0.7071068, rate);
+            double peak = 0.0, worst = 0.0;
+            for (int i = 0; i < response.getNumSamples(); ++i)
+            {
+                const double expected = tone.process(gain * response.getSample(c, i), 0);
+                peak = std::max(peak, std::abs(expected));
+                worst = std::max(worst, std::abs(output[static_cast<size_t>(c)][static_cast<size_t>(i)] - expected));
+            }
+            EXPECT_GT(peak, 0.005) << "input " << side << " output " << c;
+            EXPECT_LT(peak, 1.0) << "the soft clip's linear range";
+            EXPECT_LT(worst, 1.0e-4 * peak) << "input " << side << " output " << c;
+        }
+    }
+}
+
+struct SizeCase
+{
+    const char* name;
+    float size;               // control 0 .. 1
+    bool pairRuns[3];         // closet, booth, small room
+};
+
+class RoomSizeAtRest : public ::testing::TestWithParam<SizeCase>
+{
+};
+
+TEST_P(RoomSizeAtRest, RunsOnlyThePairsWithinOnePositionOfTheSize)
+{
+    const auto& testCase = GetParam();
+    RoomReverb engine;
+    engine.prepare(rate);
+    engine.setParameters(neutralDwell, referenceDecay, openTone, 0.0, testCase.size, true);
+    testing::runRoom(engine, impulseOn(0, 256, 0.5f));
+    for (int k = 0; k < RoomReverb::numConvolutions; ++k)
+        EXPECT_EQ(engine.isConvolutionActive(k), testCase.pairRuns[k / 2]) << "convolution " << k;
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, RoomSizeAtRest,
+                         ::testing::Values(SizeCase { "Closet", 0.0f, { true, false, false } },
+                                           SizeCase { "ClosetToBooth", 0.25f, { true, true, false } },
+                                           SizeCase { "Booth", 0.5f, { false, true, false } },
+                                           SizeCase { "BoothToRoom", 0.75f, { false, true, true } },
+                                           SizeCase { "Room", 1.0f, { false, false, true } }),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST(RoomReverb, PairWeightsAreEqualPowerHalfWayAndOneOnAPosition)
+{
+    EXPECT_FLOAT_EQ(RoomReverb::pairWeight(0.5f, 0), std::sqrt(0.5f));
+    EXPECT_FLOAT_EQ(RoomReverb::pairWeight(0.5f, 1), std::sqrt(0.5f));
+    EXPECT_EQ(RoomReverb::pairWeight(0.5f, 2), 0.0f);
+    EXPECT_EQ(RoomReverb::pairWeight(1.0f, 1), 1.0f);
+    EXPECT_EQ(RoomReverb::pairWeight(1.0f, 0), 0.0f);
+    EXPECT_EQ(RoomReverb::pairWeight(1.0f, 2), 0.0f);
+}
+
+TEST(RoomReverb, AGlideFromClosetToRoomRunsAllThreePairs)
+{
+    RoomReverb engine;
+    engine.prepare(rate);
+    engine.setParameters(neutralDwell, referenceDecay, openTone, 0.0, 0.0f, true);
+    engine.setParameters(neutralDwell, referenceDecay, openTone, 0.0, 1.0f, false);
+    testing::runRoom(engine, impulseOn(0, 64, 0.5f));
+    for (int k = 0; k < RoomReverb::numConvolutions; ++k)
+        EXPECT_TRUE(engine.isConvolutionActive(k)) << "convolution " << k;
+}
+
+TEST(RoomReverb, MonoFeedsBothInputsFromChannelZeroAndWritesOnlyChannelZero)
+{
+    RoomReverb engine;
+    engine.prepare(rate);
+    engine.setParameters(neutralDwell, referenceDecay, openTone, 0.0, boothSize, true);
+
+    std::vector<float> input(4800, 0.0f), output(4800, 0.0f), untouched(4800, 0.25f);
+    input[0] = 0.5f;
+    for (int start = 0; start < 4800; start += 32)
+    {
+        const float* in[1] = { input.data() + start };
+        float* out[2] = { output.data() + start, untouched.data() + start };
+        engine.process(in, out, 1, 32, { 1.0f, 1.0f }, { 1.0f, 1.0f });
+    }
+    for (float x : untouched)
+        ASSERT_EQ(x, 0.25f);
+
+    // Channel 0 hears both inputs' responses at the left output.
+    const auto& booth = RoomResponses::embedded().getBaseResponses();
+    const double gain = dsp::biasedTanh(0.5f, 0.04f) * 0.5 * 2.32;
+    dsp::Biquad tone;
+    tone.designLowPass(16000.0, 0.7071068, rate);
+    for (int i = 0; i < 4800; ++i)
+    {
+        const double expected = tone.process(gain * (booth[2].getSample(0, i) + booth[3].getSample(0, i)), 0);
+        ASSERT_NEAR(output[static_cast<size_t>(i)], expected, 1.0e-6) << "sample " << i;
+    }
+}
+
+TEST(RoomReverb, PreDelayShiftsTheWholeResponse)
+{
+    auto render = [](double preDelaySeconds) {
+        RoomReverb engine;
+        engine.prepare(rate);
+        engine.setParameters(neutralDwell, referenceDecay, openTone, preDelaySeconds, boothSize, true);
+        return testing::runRoom(engine, impulseOn(0, 9600, 0.5f));
+    };
+    const auto direct = render(0.0);
+    const auto delayed = render(0.05);
+    for (size_t i = 0; i < 2400; ++i)
+        ASSERT_EQ(delayed[0][i], 0.0f) << "sample " << i;
+    for (size_t i = 0; i + 2400 < 9600; ++i)
+        ASSERT_NEAR(delayed[0][i + 2400], direct[0][i], 1.0e-6) << "sample " << i;
+}
+
+TEST(RoomReverb, ResetSilencesTheTailAndSilenceMakesTheEngineIdle)
+{
+    RoomReverb engine;
+    engine.prepare(rate);
+    engine.setParameters(neutralDwell, referenceDecay, openTone, 0.0, boothSize, true);
+    testing::runRoom(engine, impulseOn(0, 320, 0.5f));
+    EXPECT_FALSE(engine.isIdle());
+    engine.reset();
+    const auto after = testing::runRoom(engine, impulseOn(0, 4800, 0.0f));
+    for (const auto& channel : after)
+        for (float x : channel)
+            ASSERT_EQ(x, 0.0f);
+
+    // With the input gain at zero, the tail rings out and one more second of silence makes
+    // the engine idle.
+    testing::runRoom(engine, impulseOn(0, 320, 0.5f));
+    float silence[32] = {}, out[2][32] = {};
+    const float* in[2] = { silence, silence };
+    float* outs[2] = { out[0], out[1] };
+    for (int i = 0; i < 38400 / 32; ++i)
+        engine.process(in, outs, 2, 32, { 0.0f, 0.0f }, { 1.0f, 1.0f });
+    EXPECT_FALSE(engine.isIdle());
+    for (int i = 0; i < 96000 / 32; ++i)
+        engine.process(in, outs, 2, 32, { 0.0f, 0.0f }, { 1.0f, 1.0f });
+    EXPECT_TRUE(engine.isIdle());
+}
+
+// The audio side only looks at a flag: the call right after a decay change returns with the
+// old responses while the shaper is still building (a full extension takes far longer than
+// one call), and a later call takes the new set.
+TEST(RoomReverbShaper, HandsNewResponsesOverWithoutHoldingUpTheAudioSide)
+{
+    RoomReverb engine;
+    engine.prepare(rate);
+    engine.setParameters(neutralDwell, 1.0f, openTone, 0.0, boothSize, false);
+    testing::runRoom(engine, impulseOn(0, 32, 0.5f));
+    EXPECT_EQ(engine.getShapedDecay(), referenceDecay);
+
+    ASSERT_TRUE(testing::waitForShapedDecay(engine, 1.0f));
+    EXPECT_EQ(engine.getResponseSetsBuilt(), 1);
+}
+
+TEST(RoomReverbShaper, BuildsNothingForTheSameDecayOrAChangeOfFiveMillisecondsOrLess)
+{
+    RoomReverb engine;
+    engine.prepare(rate);
+    engine.setParameters(neutralDwell, 0.6f, openTone, 0.0, boothSize, false);
+    ASSERT_TRUE(testing::waitForShapedDecay(engine, 0.6f));
+    ASSERT_EQ(engine.getResponseSetsBuilt(), 1);
+
+    for (float decay : { 0.6f, 0.604f, 0.596f, 0.6f })
+    {
+        engine.setParameters(neutralDwell, decay, openTone, 0.0, boothSize, false);
+        testing::runRoom(engine, impulseOn(0, 3200, 0.0f));
+        std::this_thread::sleep_for(std::chrono::milliseconds(40)); // several of the shaper's looks
+        testing::runRoom(engine, impulseOn(0, 32, 0.0f));
+    }
+    EXPECT_EQ(engine.getResponseSetsBuilt(), 1);
+    EXPECT_EQ(engine.getShapedDecay(), 0.6f);
+}
+
+// The quiet path still takes new responses, so an idle engine wakes up with the right room.
+TEST(RoomReverbShaper, AnIdleEngineStillTakesNewResponses)
+{
+    RoomReverb engine;
+    engine.prepare(rate);
+    ASSERT_TRUE(engine.isIdle());
+    engine.setParameters(neutralDwell, 0.4f, openTone, 0.0, boothSize, false);
+    ASSERT_TRUE(testing::waitForShapedDecay(engine, 0.4f));
+    EXPECT_TRUE(engine.isIdle());
+}
+} // namespace
+} // namespace corvane
