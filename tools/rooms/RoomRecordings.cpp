@@ -27,8 +27,9 @@ constexpr double bandQ = 1.41;
 
 // The direct sound reaches the nearer microphone at this level.
 constexpr double directLevel = 0.03;
-// The diffuse tail's level at its start, relative to the direct sound.
-constexpr double tailLevel = 0.6;
+// The diffuse tail's level at its start, relative to the direct sound: set so that the room
+// sounds as loud as the plate and the hall at the same mix and input.
+constexpr double tailLevel = 3.8;
 // Reflections are found up to this many wall bounces per axis.
 constexpr int maxImageOrder = 12;
 // Early reflections lose their top at every bounce: a one-pole low-pass at this corner.
