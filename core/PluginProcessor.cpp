@@ -53,7 +53,8 @@ CorvaneEffectsAudioProcessor::CorvaneEffectsAudioProcessor()
       parameters(*this, nullptr, "Parameters", createParameterLayout()),
       presetLibrary(parameters, migrateState, product::name,
                     juce::StringArray(product::familyProductNames, static_cast<int>(std::size(product::familyProductNames))),
-                    factoryPresets())
+                    factoryPresets()),
+      shared(Shared::getShared())
 {
     resolveValueSlots();
     if (!presetLibrary.getFactoryPresets().empty())

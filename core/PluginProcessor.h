@@ -6,6 +6,7 @@
 #include "engines/room/RoomReverb.h"
 #include "engines/spring/SpringReverb.h"
 #include "presets/PresetLibrary.h"
+#include "update/Shared.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -89,6 +90,9 @@ public:
     juce::AudioProcessorValueTreeState& getParameterState() noexcept { return parameters; }
     presets::PresetLibrary& getPresetLibrary() noexcept { return presetLibrary; }
 
+    // The process-wide context (update check) this instance keeps alive.
+    Shared& getSharedContext() const noexcept { return *shared; }
+
     // Ducking amount (0 ... 1) of the last processed sample. Written by the audio thread,
     // read by the editor.
     float getReverbDuckAmount() const noexcept { return reverbDuckAmount.load(std::memory_order_relaxed); }
@@ -128,6 +132,9 @@ private:
     // Factory presets, preset files, the current preset and the lock set. Never used by the
     // audio thread.
     presets::PresetLibrary presetLibrary;
+
+    // Held from construction to destruction; released after the engines are destroyed.
+    const std::shared_ptr<Shared> shared;
 
     // 1 when reverbOn changed last, 2 when masterBypass did. Written by whichever thread
     // changed the parameter, read by handleAsyncUpdate on the message thread.

@@ -11,6 +11,8 @@ inline constexpr const char* version = "1.2.0";
 // Update-check identity: the product id on the vendor's versions list and its download page.
 inline constexpr const char* updateId = "reverb";
 inline constexpr const char* downloadPage = "reverb.html";
+// The vendor's web site: the versions list and the download pages live under it.
+inline constexpr const char* updateSiteAddress = "https://www.corvane-dsp.com";
 
 // Every product of the family, in the order the preset library lists their folders.
 inline constexpr const char* familyProductNames[] = {
