@@ -1,5 +1,5 @@
+#include "common/OfflineUpdateCheck.h"
 #include "common/TemporaryHome.h"
-#include "update/Shared.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -10,15 +10,6 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     juce::ScopedJuceInitialiser_GUI juce;
     const corvane::testing::TemporaryHome home;
-
-    // No test reaches the vendor's site: a context made in a test gets an update check whose
-    // fetch fails at once and whose cache path leads nowhere that exists.
-    corvane::Shared::setUpdateCheckFactory([] {
-        const auto nowhere = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                                 .getNonexistentChildFile("corvane-offline-update-check", "");
-        return std::make_unique<corvane::UpdateCheck>(
-            corvane::ProductInfo::thisBuild(), nowhere.getChildFile("update-check.txt"), "http://127.0.0.1",
-            [](const juce::URL&, const juce::String&, const std::function<bool()>&) { return juce::String(); });
-    });
+    corvane::test::installOfflineUpdateCheck();
     return RUN_ALL_TESTS();
 }

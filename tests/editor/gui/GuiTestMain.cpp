@@ -1,6 +1,8 @@
 // The editor's window tests run inside a JUCE application (windows under an X server without
 // a window manager need one); the tests run from its initialise and it quits with their result.
 
+#include "common/OfflineUpdateCheck.h"
+
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -36,6 +38,7 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     if (::testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();
+    corvane::test::installOfflineUpdateCheck();
     juce::JUCEApplicationBase::createInstance = &createApplication;
     return juce::JUCEApplicationBase::main(argc, const_cast<const char**>(argv));
 }
