@@ -62,6 +62,7 @@ namespace
 constexpr juce::uint32 backgroundArgb = 0xff140d10;
 constexpr const char* serialText = "SERIAL CVR00027";
 const juce::Rectangle<int> serialBounds { 74, 71, 300, 20 };
+const juce::Rectangle<int> updateTagBounds { 74, 115, 230, 20 }; // just under the serial line
 constexpr float buttonMarginUnits = 26.0f;
 constexpr float switchMarginUnits = 40.0f;
 
@@ -160,6 +161,7 @@ CorvaneEffectsAudioProcessorEditor::CorvaneEffectsAudioProcessorEditor(CorvaneEf
       layout(FaceplateLayout::parse(layoutText)),
       faceplate(loadResourceImage("panel_bg_jpg")),
       serialLegend(serialText, lookAndFeel.getFaceplateTypeface()),
+      updateTag(p.getSharedContext().getUpdateCheck(), lookAndFeel.getFaceplateTypeface()),
       presetBar(p.getPresetLibrary(), lookAndFeel.getFaceplateTypeface())
 {
     juce::StringArray known;
@@ -322,6 +324,8 @@ void CorvaneEffectsAudioProcessorEditor::buildFaceplate()
 
     serialLegend.setBounds(serialBounds);
     faceplate.addAndMakeVisible(serialLegend);
+    updateTag.setBounds(updateTagBounds);
+    faceplate.addAndMakeVisible(updateTag);
 
     for (const auto& spec : layout.knobs)
         if ((spec.param == "delayMix" || spec.param == "reverbMix") && ! spec.labels.empty())

@@ -8,6 +8,7 @@
 #include "editor/InButton.h"
 #include "editor/MixLock.h"
 #include "editor/PingPongWidth.h"
+#include "editor/UpdateTag.h"
 #include "presets/PresetBar.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -103,6 +104,7 @@ public:
     juce::Component& getFaceplate() noexcept { return faceplate; }
     MixLock* getMixLock() const noexcept { return mixLock.get(); }
     presets::PresetBar& getPresetBar() noexcept { return presetBar; }
+    UpdateTag& getUpdateTag() noexcept { return updateTag; }
     int getWindowPercent() const noexcept { return windowPercent; }
 
 private:
@@ -174,6 +176,7 @@ private:
     PingPongWidth pingPongWidth;
     std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>> buttonAttachments;
     PrintedLegend serialLegend;
+    UpdateTag updateTag;
     std::unique_ptr<MixLock> mixLock;
     juce::TooltipWindow tooltipWindow { this };
     presets::PresetBar presetBar;

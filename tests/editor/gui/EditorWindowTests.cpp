@@ -262,6 +262,16 @@ TEST_F(EditorFixture, OpensAtTheStoredSizeAndTheSizeMenuStoresIt)
     }
 }
 
+TEST_F(EditorFixture, TheUpdateNoticeSitsUnderTheSerialLineAndStaysEmptyWithoutANewerRelease)
+{
+    open();
+    EXPECT_EQ(editor->getUpdateTag().getBounds(), juce::Rectangle<int>(74, 115, 230, 20));
+    EXPECT_EQ(editor->getUpdateTag().getParentComponent(), &editor->getFaceplate());
+    pump(50);
+    EXPECT_FALSE(editor->getUpdateTag().isShown());
+    EXPECT_FALSE(editor->getUpdateTag().hitTest(10, 10));
+}
+
 TEST_F(EditorFixture, ALayoutThatCannotDriveAFaceplateGivesThePlainEditor)
 {
     for (const char* text : { "", "not json", R"({"width": 0, "height": 720, "scale": 2})",
