@@ -12,6 +12,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <iterator>
 #include <memory>
 
 namespace juce
@@ -300,6 +302,30 @@ TEST_F(EditorFixture, OpeningAndClosingManyTimesWhileTheTypeChangesIsSafe)
             opened->setVisible(true);
             pump(20);
         }
+    }
+}
+
+TEST_F(EditorFixture, ClosingWithAMenuADialogOrHelpOpenIsSafe)
+{
+    const std::function<void(presets::PresetBar&)> openers[] = {
+        [](presets::PresetBar& bar) { bar.openPresetMenu(); },
+        [](presets::PresetBar& bar) { bar.openOptionsMenu(); },
+        [](presets::PresetBar& bar) { bar.openSaveDialog(); },
+        [](presets::PresetBar& bar) { bar.openHelp(); },
+    };
+    for (size_t i = 0; i < std::size(openers); ++i)
+    {
+        SCOPED_TRACE(i);
+        open();
+        editor->addToDesktop(0);
+        editor->setVisible(true);
+        pump(30);
+        openers[i](editor->getPresetBar());
+        pump(60);
+        editor.reset();
+        pump(60);
+        // Whatever was left open closes without touching the preset or the files.
+        EXPECT_EQ(harness.processor.getPresetLibrary().getPresets().size(), 12u);
     }
 }
 
