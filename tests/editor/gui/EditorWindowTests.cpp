@@ -208,10 +208,15 @@ TEST_F(EditorFixture, LampFollowsPowerInThirteenTicks)
     }
 }
 
-TEST_F(EditorFixture, DuckRingFollowsTheProcessorsDuckingOfALoudSignal)
+TEST_F(EditorFixture, DuckRingFollowsTheDuckedPlatePresetOnALoudSignal)
 {
+    int duckedPlate = -1;
+    for (int i = 0; i < harness.processor.getNumPrograms(); ++i)
+        if (harness.processor.getProgramName(i) == "Ducked Plate")
+            duckedPlate = i;
+    ASSERT_GE(duckedPlate, 0);
+    harness.processor.getPresetLibrary().loadFactoryPreset(duckedPlate);
     harness.prepare(48000.0, 512);
-    harness.set("reverbDuck", -30.0f);
     open();
     EXPECT_FLOAT_EQ(editor->getDuckDisplay(), 0.0f);
 
