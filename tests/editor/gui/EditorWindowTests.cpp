@@ -329,7 +329,12 @@ TEST_F(EditorFixture, ClosingWithAMenuADialogOrHelpOpenIsSafe)
         pump(60);
         editor.reset();
         pump(60);
-        // Whatever was left open closes without touching the preset or the files.
+        // Menus and help go with the editor; a save dialog stays, but no longer reaches the
+        // bar, and touches neither the preset nor the files.
+        EXPECT_EQ(harness.processor.getPresetLibrary().getPresets().size(), 12u);
+        // It would hold the pointer for the window tests that follow: dismiss it as a user would.
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        pump(60);
         EXPECT_EQ(harness.processor.getPresetLibrary().getPresets().size(), 12u);
     }
 }
