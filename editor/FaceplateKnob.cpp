@@ -143,7 +143,7 @@ juce::String capResourceName(const juce::String& colour, const std::function<boo
 
 namespace
 {
-// The drawn look of the cap, in units of the spec's scale at 1: the cap's radius, and its
+// The drawn look of the cap, in units of the knob's layout scale at 1: the cap's radius, and its
 // shadows and sheen around it.
 constexpr float capRadius = 37.0f;
 const juce::Colour focusRing { 0xffffc65a };
