@@ -242,8 +242,7 @@ void CorvaneEffectsAudioProcessorEditor::buildFaceplate()
             binding.knob = raw;
             binding.knobIndex = index;
             binding.switchValue = state.getRawParameterValue(spec.alternates[0].switchParam);
-            binding.primaryId = spec.param;
-            juce::String* altIds[] = { &binding.altId1, &binding.altId2, &binding.altId3 };
+            binding.ids[0] = spec.param;
             for (int i = 1; i <= 4; ++i)
             {
                 const auto& alternate = spec.alternates[static_cast<size_t>(i - 1)];
@@ -255,7 +254,7 @@ void CorvaneEffectsAudioProcessorEditor::buildFaceplate()
                 if (i <= 3)
                 {
                     binding.showFrom[static_cast<size_t>(i - 1)] = alternate.showFrom;
-                    *altIds[i - 1] = alternate.param;
+                    binding.ids[static_cast<size_t>(i)] = alternate.param;
                 }
             }
             binding.boundId = spec.param;
@@ -392,10 +391,9 @@ void CorvaneEffectsAudioProcessorEditor::updateModeBindings()
     for (auto& binding : alternateBindings)
     {
         const float a = binding.switchValue != nullptr ? binding.switchValue->load() : 0.0f;
-        const int index = editorwindow::alternateIndexFor(a, binding.showFrom, binding.altId2.isNotEmpty(),
-                                                          binding.altId3.isNotEmpty());
-        const juce::String* chosen[] = { &binding.primaryId, &binding.altId1, &binding.altId2, &binding.altId3 };
-        const auto& id = *chosen[index];
+        const int index = editorwindow::alternateIndexFor(a, binding.showFrom, binding.ids[2].isNotEmpty(),
+                                                          binding.ids[3].isNotEmpty());
+        const auto& id = binding.ids[static_cast<size_t>(index)];
         if (index == binding.knob->getActiveAlternate() && id == binding.boundId)
             continue;
         if (binding.knob->isMouseButtonDown())

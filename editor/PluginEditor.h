@@ -129,7 +129,7 @@ private:
         size_t knobIndex = 0;
         const std::atomic<float>* switchValue = nullptr;
         std::array<float, 3> showFrom { 1.0e9f, 1.0e9f, 1.0e9f };
-        juce::String primaryId, altId1, altId2, altId3;
+        std::array<juce::String, 4> ids; // the primary parameter, then alternates one to three (empty when absent)
         juce::String boundId;
     };
 
