@@ -3,6 +3,7 @@
 
 #include "common/GestureCounter.h"
 #include "common/TemporaryHome.h"
+#include "WindowTestSupport.h"
 #include "core/PluginProcessor.h"
 #include "editor/PluginEditor.h"
 #include "core/ProcessorHarness.h"
@@ -11,15 +12,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <functional>
 #include <iterator>
 #include <memory>
-
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace corvane
 {
@@ -29,10 +24,7 @@ using testing::ProcessorHarness;
 
 void pump(int ms)
 {
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(ms);
-    while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue(true))
-            juce::Thread::sleep(2);
+    testing::PeerPointer::pump(ms);
 }
 
 struct EditorFixture : ::testing::Test
@@ -157,19 +149,11 @@ TEST_F(EditorFixture, AKnobHeldInAGestureIsRetargetedOnlyWhenLetGo)
     // Press on the knob's disc: the attachment opens a gesture on springLowCut.
     const float scale = static_cast<float>(editor->getWidth()) / 1600.0f;
     const auto centre = (lowCut.getSpec().centre + juce::Point<float>(0.0f, editorwindow::presetBarHeight)) * scale;
-    auto* peer = editor->getPeer();
-    ASSERT_NE(peer, nullptr);
-    juce::int64 time = juce::Time::currentTimeMillis() + 5000;
-    auto send = [&](juce::Point<float> p, juce::ModifierKeys mods) {
-        juce::ModifierKeys::currentModifiers = mods;
-        peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, p, mods,
-                               juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                               time += 30);
-    };
-    send(centre, {});
-    send(centre, juce::ModifierKeys::leftButtonModifier);
-
-    send(centre - juce::Point<float>(0.0f, 20.0f), juce::ModifierKeys::leftButtonModifier);
+    ASSERT_NE(editor->getPeer(), nullptr);
+    testing::PeerPointer pointer(*editor);
+    const auto heldAt = centre - juce::Point<float>(0.0f, 20.0f);
+    pointer.press(centre);
+    pointer.dragTo(heldAt);
     ASSERT_EQ(gestures.open, 1);
 
     // The type changes under the held knob: it keeps driving springLowCut.
@@ -178,7 +162,7 @@ TEST_F(EditorFixture, AKnobHeldInAGestureIsRetargetedOnlyWhenLetGo)
     EXPECT_EQ(editor->boundParameterOf("springLowCut"), "springLowCut");
 
     // Let go: the gesture closes, then the next tick re-targets.
-    send(centre - juce::Point<float>(0.0f, 20.0f), {});
+    pointer.release(heldAt);
     EXPECT_EQ(gestures.open, 0);
     EXPECT_EQ(gestures.begins, gestures.ends);
     editor->tick();
@@ -342,11 +326,8 @@ TEST_F(EditorFixture, ClosingWithAMenuADialogOrHelpOpenIsSafe)
 // Screenshots of the whole editor for each type and size, written when asked for.
 TEST_F(EditorFixture, WritesScreenshotsWhenAskedFor)
 {
-    const auto* folder = std::getenv("CORVANE_EDITOR_SHOTS");
-    if (folder == nullptr)
-        GTEST_SKIP() << "set CORVANE_EDITOR_SHOTS to a folder to write screenshots";
-    const juce::File out(folder);
-    out.createDirectory();
+    if (juce::SystemStats::getEnvironmentVariable("CORVANE_SNAPSHOT_DIR", {}).isEmpty())
+        GTEST_SKIP() << "set CORVANE_SNAPSHOT_DIR to a folder to write screenshots";
     open();
     const char* names[] = { "spring", "plate", "hall", "room" };
     for (int percent : { 100, 125, 150 })
@@ -355,13 +336,8 @@ TEST_F(EditorFixture, WritesScreenshotsWhenAskedFor)
             harness.set("reverbType", static_cast<float>(type));
             editor->chooseWindowSize(percent);
             editor->tick();
-            const auto image = editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
-            juce::PNGImageFormat png;
-            auto file = out.getChildFile(juce::String(names[type]) + "-" + juce::String(percent) + ".png");
-            file.deleteFile();
-            juce::FileOutputStream stream(file);
-            ASSERT_TRUE(stream.openedOk());
-            png.writeImageToStream(image, stream);
+            testing::keepForLooking(editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f),
+                                    juce::String("editor-") + names[type] + "-" + juce::String(percent));
         }
 }
 } // namespace
