@@ -13,6 +13,8 @@ namespace corvane::testing
 struct Stereo
 {
     std::vector<float> left, right;
+
+    size_t size() const { return left.size(); }
 };
 
 inline Stereo silence(int length)
