@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 
 namespace corvane
 {
@@ -128,6 +129,66 @@ TEST(ParameterText, TypedCutTextSetsTheValueTheRangeAllows)
         auto& p = host.parameter(c.id);
         const float normalised = p.getValueForText(c.typed);
         EXPECT_NEAR(p.convertFrom0to1(normalised), c.hz, c.hz * 1e-4f);
+    }
+}
+
+// The ranges a host records automation against: a changed end, step or text moves what
+// saved automation and project values mean, so every parameter is pinned here in host order.
+TEST(ParameterRanges, EveryParameterSpansItsRangeInHostOrder)
+{
+    struct Row
+    {
+        const char* id;
+        float minimum, maximum, step;
+        const char* label;
+        const char* textAtZero;
+        const char* textAtOne;
+    };
+    // Step 0 is a continuous range.
+    const Row rows[] = {
+        { ids::reverbOn, 0.0f, 1.0f, 1.0f, "", "Off", "On" },
+        { ids::reverbDwell, 0.0f, 10.0f, 0.1f, "", "0.0", "10.0" },
+        { ids::reverbDecay, 0.0f, 6.0f, 0.0f, "", "0.50 s", "6.00 s" },
+        { ids::reverbTone, 0.0f, 10.0f, 0.1f, "", "0.0", "10.0" },
+        { ids::reverbMix, 0.0f, 100.0f, 1.0f, "%", "0", "100" },
+        { ids::reverbDrip, 0.0f, 10.0f, 0.1f, "", "0.0", "10.0" },
+        { ids::reverbType, 0.0f, 3.0f, 1.0f, "", "Spring", "Room" },
+        { ids::roomDecay, 0.0f, 5.0f, 0.0f, "", "0.10 s", "1.00 s" },
+        { ids::roomSize, 0.0f, 10.0f, 0.1f, "", "0.0", "10.0" },
+        { ids::platePreDelay, 0.0f, 200.0f, 1.0f, "ms", "0", "200" },
+        { ids::hallDecay, 0.0f, 6.0f, 0.0f, "", "1.00 s", "10.00 s" },
+        { ids::springLowCut, 20.0f, 1000.0f, 0.0f, "", "Off", "1.00 kHz" },
+        { ids::plateLowCut, 20.0f, 1000.0f, 0.0f, "", "Off", "1.00 kHz" },
+        { ids::hallLowCut, 20.0f, 1000.0f, 0.0f, "", "Off", "1.00 kHz" },
+        { ids::roomLowCut, 20.0f, 1000.0f, 0.0f, "", "Off", "1.00 kHz" },
+        { ids::reverbHighCut, 1500.0f, 20000.0f, 0.0f, "", "1.50 kHz", "Off" },
+        { ids::reverbDensity, 0.0f, 10.0f, 0.1f, "", "0.0", "10.0" },
+        { ids::springPreDelay, 0.0f, 200.0f, 1.0f, "ms", "0", "200" },
+        { ids::reverbDuck, -40.0f, 0.0f, 0.1f, "dB", "-40.0", "0.0" },
+        { ids::reverbMod, 0.0f, 100.0f, 1.0f, "%", "0", "100" },
+        { ids::reverbModSpeed, 0.0f, 100.0f, 1.0f, "%", "0", "100" },
+        { ids::reverbWidth, 0.0f, 200.0f, 1.0f, "%", "0", "200" },
+        { ids::outputGain, -12.0f, 12.0f, 0.1f, "dB", "-12.0", "12.0" },
+        { ids::masterBypass, 0.0f, 1.0f, 1.0f, "", "Off", "On" },
+    };
+
+    LayoutHost host;
+    const auto& parameters = host.getParameters();
+    ASSERT_EQ(parameters.size(), static_cast<int>(std::size(rows)));
+    for (int index = 0; index < parameters.size(); ++index)
+    {
+        const auto& row = rows[index];
+        SCOPED_TRACE(juce::String(index + 1) + " " + row.id);
+        auto* p = dynamic_cast<juce::RangedAudioParameter*>(parameters[index]);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->getParameterID(), juce::String(row.id));
+        const auto& range = p->getNormalisableRange();
+        EXPECT_FLOAT_EQ(range.start, row.minimum);
+        EXPECT_FLOAT_EQ(range.end, row.maximum);
+        EXPECT_FLOAT_EQ(range.interval, row.step);
+        EXPECT_EQ(p->getLabel(), juce::String(row.label));
+        EXPECT_EQ(p->getText(0.0f, 0), juce::String(row.textAtZero));
+        EXPECT_EQ(p->getText(1.0f, 0), juce::String(row.textAtOne));
     }
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace corvane
 {
@@ -79,20 +80,38 @@ TEST(Width, ZeroMakesTheWetSumMonoAndTwoHundredDoublesItsSide)
     EXPECT_GT(sideEnergy, 0.0) << "the spring's sides should differ";
 }
 
-TEST(MixLaw, ZeroIsDryOnlyHalfIsBothAtUnityFullIsWetOnly)
+// Dry and wet levels across the knob: the wet rises to unity at half way and stays there, the
+// dry stays at unity to half way and then falls, so the sum never dips in the middle. The
+// wet reference is the render at 100 %, where the dry signal is gone.
+TEST(MixLaw, DryAndWetFollowTheirLawsAcrossTheKnob)
 {
-    const auto input = decorrelatedBurst(9600);
-    const auto none = renderSpring(100.0f, 0.0f, input, 0.0f);
-    const auto half = renderSpring(100.0f, 0.0f, input, 50.0f);
-    const auto full = renderSpring(100.0f, 0.0f, input, 100.0f);
+    struct Case
+    {
+        float mixPercent;
+        float dryGain, wetGain;
+    };
+    const Case cases[] = {
+        { 0.0f, 1.0f, 0.0f },  { 10.0f, 1.0f, 0.2f }, { 25.0f, 1.0f, 0.5f }, { 50.0f, 1.0f, 1.0f },
+        { 75.0f, 0.5f, 1.0f }, { 90.0f, 0.2f, 1.0f }, { 100.0f, 0.0f, 1.0f },
+    };
 
+    const auto input = decorrelatedBurst(9600);
+    const auto full = renderSpring(100.0f, 0.0f, input, 100.0f);
     ASSERT_GT(peakOf(full[0]), 1e-3f);
-    for (size_t ch = 0; ch < 2; ++ch)
-        for (size_t i = 0; i < input[0].size(); ++i)
-        {
-            ASSERT_EQ(none[ch][i], input[ch][i]) << "sample " << i;
-            ASSERT_NEAR(half[ch][i], input[ch][i] + full[ch][i], 1e-6f) << "sample " << i;
-        }
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE("mix " + std::to_string(c.mixPercent));
+        const auto mixed = renderSpring(100.0f, 0.0f, input, c.mixPercent);
+        for (size_t ch = 0; ch < 2; ++ch)
+            for (size_t i = 0; i < input[0].size(); ++i)
+            {
+                const float expected = c.dryGain * input[ch][i] + c.wetGain * full[ch][i];
+                if (c.wetGain == 0.0f)
+                    ASSERT_EQ(mixed[ch][i], expected) << "channel " << ch << " sample " << i;
+                else
+                    ASSERT_NEAR(mixed[ch][i], expected, 1e-6f) << "channel " << ch << " sample " << i;
+            }
+    }
 }
 
 // Renders a burst into the spring at mix 100 %, applies `change` while the tail rings, then
