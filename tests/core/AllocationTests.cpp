@@ -3,49 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-// Every heap allocation in this test program goes through these replacements, so a test can
-// count what happens between two points on its own thread.
-namespace
-{
-thread_local bool countingAllocations = false;
-thread_local long allocationCount = 0;
-
-void* allocate(std::size_t size)
-{
-    if (countingAllocations)
-        ++allocationCount;
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* allocateAligned(std::size_t size, std::align_val_t alignment)
-{
-    if (countingAllocations)
-        ++allocationCount;
-    const auto align = static_cast<std::size_t>(alignment);
-    if (void* p = std::aligned_alloc(align, (size + align - 1) / align * align))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void* operator new(std::size_t size, std::align_val_t alignment) { return allocateAligned(size, alignment); }
-void* operator new[](std::size_t size, std::align_val_t alignment) { return allocateAligned(size, alignment); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+// Every heap allocation in this test program goes through the counting replacements, so a
+// test can count what happens between two points on its own thread.
+#include "common/RealtimeCounters.h"
 
 namespace corvane
 {
@@ -104,11 +64,7 @@ TEST_P(ProcessBlockAllocations, NoneForAnyBlockSizeOrParameterChange)
             host.set(id, value);
         }
 
-        countingAllocations = true;
-        allocationCount = 0;
-        host.processor.processBlock(buffer, midi);
-        countingAllocations = false;
-        allocations += allocationCount;
+        allocations += testing::countRealtime([&] { host.processor.processBlock(buffer, midi); }).allocations;
         ASSERT_EQ(allocations, 0) << "block size " << blockSize;
     }
 }
@@ -123,12 +79,10 @@ INSTANTIATE_TEST_SUITE_P(MonoAndStereo, ProcessBlockAllocations,
 
 TEST(AllocationCounter, SeesAnAllocationWhenOneHappens)
 {
-    countingAllocations = true;
-    allocationCount = 0;
-    auto* p = new int(3);
-    countingAllocations = false;
+    int* p = nullptr;
+    const auto counts = testing::countRealtime([&] { p = new int(3); });
     delete p;
-    EXPECT_EQ(allocationCount, 1);
+    EXPECT_EQ(counts.allocations, 1);
 }
 } // namespace
 } // namespace corvane
