@@ -62,12 +62,16 @@ CorvaneEffectsAudioProcessor::CorvaneEffectsAudioProcessor()
     presetLibrary.onChanged = [this] { updateHostDisplay(ChangeDetails().withProgramChanged(true)); };
     parameters.addParameterListener(ids::reverbOn, this);
     parameters.addParameterListener(ids::masterBypass, this);
+    if (auto* messageManager = juce::MessageManager::getInstanceWithoutCreating())
+        messageThread = messageManager->getCurrentMessageThread();
+    startTimer(linkedSwitchPollMs);
 }
 
 CorvaneEffectsAudioProcessor::~CorvaneEffectsAudioProcessor()
 {
     parameters.removeParameterListener(ids::reverbOn, this);
     parameters.removeParameterListener(ids::masterBypass, this);
+    stopTimer();
     cancelPendingUpdate();
 }
 
@@ -344,7 +348,16 @@ void CorvaneEffectsAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer
 void CorvaneEffectsAudioProcessor::parameterChanged(const juce::String& parameterID, float)
 {
     lastToggleChanged.store(parameterID == ids::masterBypass ? 2 : 1);
-    triggerAsyncUpdate();
+    if (messageThread != nullptr && juce::Thread::getCurrentThreadId() == messageThread)
+        triggerAsyncUpdate();
+    else
+        toggleChangedElsewhere.store(true);
+}
+
+void CorvaneEffectsAudioProcessor::timerCallback()
+{
+    if (toggleChangedElsewhere.exchange(false))
+        handleAsyncUpdate();
 }
 
 void CorvaneEffectsAudioProcessor::handleAsyncUpdate()

@@ -51,7 +51,8 @@ EngineGains computeEngineGains(const SubBlockRampValues& ramps) noexcept;
 
 class CorvaneEffectsAudioProcessor : public juce::AudioProcessor,
                                      private juce::AudioProcessorValueTreeState::Listener,
-                                     public juce::AsyncUpdater
+                                     public juce::AsyncUpdater,
+                                     private juce::Timer
 {
 public:
     static constexpr int subBlockSize = 32;
@@ -87,6 +88,9 @@ public:
     // Keeps reverbOn and masterBypass complementary after either one changed.
     void handleAsyncUpdate() override;
 
+    // How often the message thread looks for a linked switch the audio thread changed.
+    static constexpr int linkedSwitchPollMs = 25;
+
     juce::AudioProcessorValueTreeState& getParameterState() noexcept { return parameters; }
     presets::PresetLibrary& getPresetLibrary() noexcept { return presetLibrary; }
 
@@ -112,6 +116,8 @@ public:
 
 private:
     void parameterChanged(const juce::String& parameterID, float newValue) override;
+    // Message thread: applies a linked-switch change made on another thread.
+    void timerCallback() override;
 
     std::atomic<float>* getParameterValueSlot(const juce::String& id, float fallback);
     void resolveValueSlots();
@@ -139,6 +145,12 @@ private:
     // 1 when reverbOn changed last, 2 when masterBypass did. Written by whichever thread
     // changed the parameter, read by handleAsyncUpdate on the message thread.
     std::atomic<int> lastToggleChanged { 0 };
+    // Set when a linked switch changed on a thread other than the message thread (host
+    // automation on the audio thread), which must not post to the message queue: posting
+    // locks the queue and may allocate. The timer takes it up on the message thread.
+    std::atomic<bool> toggleChangedElsewhere { false };
+    // The message thread, noted at construction: asking JUCE which thread it is takes a lock.
+    juce::Thread::ThreadID messageThread = nullptr;
 
     // Fallback floats for identifiers this build does not create. Written in the
     // constructor only.
