@@ -13,13 +13,12 @@
 
 namespace corvane::testing
 {
-// Renders an impulse of 0.5 at 48 kHz in host blocks of 512 through the processor at
-// `reverbType` with the mix at 100 % and the given extra settings, and measures its decay.
+// Renders an impulse of 0.5 (at 48 kHz in host blocks of 512 unless told otherwise) through
+// the processor at `reverbType` with the mix at 100 % and the given extra settings, and
+// measures its decay.
 inline analysis::DecayReport measureImpulseDecay(float reverbType, const std::vector<std::pair<const char*, float>>& settings,
-                                                 double renderSeconds)
+                                                 double renderSeconds, double rate = 48000.0, int hostBlockSamples = 512)
 {
-    constexpr double rate = 48000.0;
-    constexpr int hostBlockSamples = 512;
     ProcessorHarness host;
     host.set(ids::reverbType, reverbType);
     host.set(ids::reverbMix, 100.0f);

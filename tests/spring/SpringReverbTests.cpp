@@ -1,6 +1,7 @@
 #include "../common/EngineSignals.h"
 #include "dsp/Biquad.h"
 #include "dsp/Dwell.h"
+#include "dsp/FirstOrderShelf.h"
 #include "dsp/Random.h"
 #include "engines/spring/SpringReverb.h"
 
@@ -240,6 +241,159 @@ TEST(SpringDrip, ZeroMutesTheHighChirpInTheOutputWhileItKeepsCirculating)
     runStereo(*muted, tail, off, off, on);
     EXPECT_GT(highBandShare(tail.left, 0, rate), 100.0 * mutedShare);
 }
+
+// Energy of x over [from, to) between two edges of 4th-order Butterworth filters.
+double bandEnergy(const std::vector<float>& x, size_t from, size_t to, double lowHz, double highHz, double sampleRate)
+{
+    const double butterworthQs[2] = { 0.5412, 1.3066 };
+    dsp::Biquad highPass[2], lowPass[2];
+    for (int k = 0; k < 2; ++k)
+    {
+        highPass[k].designHighPass(lowHz, butterworthQs[k], sampleRate);
+        lowPass[k].designLowPass(highHz, butterworthQs[k], sampleRate);
+    }
+    double energy = 0.0;
+    for (size_t i = 0; i < std::min(to, x.size()); ++i)
+    {
+        double y = x[i];
+        for (auto& section : highPass)
+            y = section.process(y, 0);
+        for (auto& section : lowPass)
+            y = section.process(y, 0);
+        if (i >= from)
+            energy += y * y;
+    }
+    return energy;
+}
+
+double decibels(double energyRatio)
+{
+    return 10.0 * std::log10(energyRatio);
+}
+
+std::string rateName(const ::testing::TestParamInfo<double>& info)
+{
+    return std::to_string(static_cast<int>(info.param));
+}
+
+constexpr double followerRates[] = { 44100.0, 48000.0, 96000.0 };
+
+//==============================================================================
+// The tank rings softly; then a full-scale burst arrives. The burst itself needs some 17 ms
+// (the shortest spring's high-chirp line) to come out of the tank, so whatever changes in the
+// tail during the first 12 ms is the input follower's doing.
+struct TailAroundABurst
+{
+    Stereo steady, burst; // without and with the burst
+    size_t from, to;      // 2 .. 12 ms after the burst starts
+};
+
+TailAroundABurst renderTailAroundABurst(double sampleRate, float drip)
+{
+    // The modulators hold still through their first segment (up to 1.2 s): the soft burst
+    // comes after it, so the tail is already being modulated when the loud burst arrives.
+    const auto at = [sampleRate](double seconds) { return static_cast<size_t>(seconds * sampleRate); };
+    const size_t burstAt = at(1.4);
+    TailAroundABurst result { silence(static_cast<int>(at(1.42))), {}, burstAt + at(0.002), burstAt + at(0.012) };
+    const auto soft = noiseBurst(static_cast<int>(at(0.05)), static_cast<int>(at(0.05)), 0.01f, 12);
+    std::copy(soft.left.begin(), soft.left.end(), result.steady.left.begin() + static_cast<long>(at(1.2)));
+    std::copy(soft.right.begin(), soft.right.end(), result.steady.right.begin() + static_cast<long>(at(1.2)));
+
+    result.burst = result.steady;
+    const auto loudLength = static_cast<int>(result.burst.size() - burstAt);
+    const auto loud = noiseBurst(loudLength, loudLength, 1.0f, 13);
+    std::copy(loud.left.begin(), loud.left.end(), result.burst.left.begin() + static_cast<long>(burstAt));
+    std::copy(loud.right.begin(), loud.right.end(), result.burst.right.begin() + static_cast<long>(burstAt));
+
+    constexpr float brightTone = 1.0f;
+    for (auto* signal : { &result.steady, &result.burst })
+        runStereo(*makeSpring(sampleRate, 0.5f, 2.0f, brightTone, drip), *signal, on, off, on);
+    return result;
+}
+
+class SpringFollower : public ::testing::TestWithParam<double>
+{
+};
+
+// With the drip at 0 the high chirp is out of the output, so the tail can only change through
+// its modulation, which the burst deepens up to threefold within a few milliseconds.
+TEST_P(SpringFollower, ALoudBurstDeepensTheModulationWithinMilliseconds)
+{
+    const auto tail = renderTailAroundABurst(GetParam(), 0.0f);
+    std::vector<float> change(tail.steady.size());
+    for (size_t i = 0; i < change.size(); ++i)
+        change[i] = tail.burst.left[i] - tail.steady.left[i];
+    ASSERT_EQ(peakOf(change, 0, tail.from - static_cast<size_t>(0.002 * GetParam())), 0.0f) << "nothing changes before the burst";
+
+    const double changeDb = decibels(bandEnergy(change, tail.from, tail.to, 100.0, 18000.0, GetParam())
+                                     / bandEnergy(tail.steady.left, tail.from, tail.to, 100.0, 18000.0, GetParam()));
+    EXPECT_GT(changeDb, -17.0) << "the tail's change against the tail, dB";
+}
+
+// The high chirp (above fs / 2K, about 4.3 kHz) comes out up to twice as loud once the
+// follower has caught the burst.
+TEST_P(SpringFollower, ALoudBurstLiftsTheHighChirpWithinMilliseconds)
+{
+    const auto tail = renderTailAroundABurst(GetParam(), 0.6f);
+    const double liftDb = decibels(bandEnergy(tail.burst.left, tail.from, tail.to, 5000.0, 9000.0, GetParam())
+                                   / bandEnergy(tail.steady.left, tail.from, tail.to, 5000.0, 9000.0, GetParam()));
+    EXPECT_GT(liftDb, 2.5) << "5-9 kHz in the burst's first milliseconds against the same without it, dB";
+}
+
+INSTANTIATE_TEST_SUITE_P(SampleRates, SpringFollower, ::testing::ValuesIn(followerRates), rateName);
+
+//==============================================================================
+class SpringDripShelf : public ::testing::TestWithParam<double>
+{
+};
+
+// Drip from half way to the top raises the input shelf from 0 to +10 dB at 1500 Hz and
+// doubles the high chirp in the output. On a quiet steady noise the wet output at 3-4 kHz
+// (mostly the low chirp) rises against the low mids (200-800 Hz) by the shelf's own lift
+// between those bands, and at 5-10 kHz (mostly the high chirp) by 6 dB more.
+TEST_P(SpringDripShelf, DripAtTheTopLiftsTheTopAgainstTheLowMidsByTheShelf)
+{
+    const double rate = GetParam();
+    struct Band
+    {
+        double lowHz, highHz, highChirpLiftDb;
+    };
+    constexpr Band lowMids { 200.0, 800.0, 0.0 };
+    const Band bands[] = { { 3000.0, 4000.0, 0.0 }, { 5000.0, 10000.0, 6.02 } };
+
+    dsp::FirstOrderShelf shelf;
+    shelf.designHighShelf(1500.0, 10.0, rate);
+    auto shelfDb = [&shelf, rate](const Band& band) {
+        constexpr int points = 200;
+        double power = 0.0;
+        for (int k = 0; k < points; ++k)
+            power += std::pow(shelf.magnitudeAt(band.lowHz + (band.highHz - band.lowHz) * k / (points - 1), rate), 2.0);
+        return decibels(power / points);
+    };
+
+    const int length = static_cast<int>(0.6 * rate);
+    const auto settled = static_cast<size_t>(0.1 * rate);
+    auto wetAt = [&](float drip) {
+        auto noise = noiseBurst(length, length, 0.05f, 14);
+        runStereo(*makeSpring(rate, 0.5f, 2.0f, 1.0f, drip), noise, on, off, on);
+        return noise.left;
+    };
+    const auto half = wetAt(0.5f);
+    const auto top = wetAt(1.0f);
+    auto liftDb = [&](const Band& band) {
+        return decibels(bandEnergy(top, settled, top.size(), band.lowHz, band.highHz, rate)
+                        / bandEnergy(half, settled, half.size(), band.lowHz, band.highHz, rate));
+    };
+
+    for (const auto& band : bands)
+    {
+        SCOPED_TRACE(std::to_string(static_cast<int>(band.lowHz)) + "-" + std::to_string(static_cast<int>(band.highHz)) + " Hz");
+        const double expectedDb = shelfDb(band) - shelfDb(lowMids) + band.highChirpLiftDb;
+        EXPECT_NEAR(liftDb(band) - liftDb(lowMids), expectedDb, 1.0) << "lift against the low mids, dB";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SampleRates, SpringDripShelf, ::testing::ValuesIn(followerRates), rateName);
 
 //==============================================================================
 TEST(SpringIdle, ResetsOnceAfterJustOverOneSecondOfSilenceThenTakesTheQuietPath)
