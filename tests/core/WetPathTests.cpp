@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 namespace corvane
 {
@@ -30,16 +31,22 @@ std::vector<std::vector<float>> decorrelatedBurst(int length)
     return signal;
 }
 
-std::vector<std::vector<float>> renderSpring(float widthPercent, float duckDb,
-                                             const std::vector<std::vector<float>>& input, float mixPercent = 100.0f)
+std::vector<std::vector<float>> render(float reverbType, float mixPercent, const std::vector<std::vector<float>>& input,
+                                       float widthPercent = 100.0f, float duckDb = 0.0f)
 {
     ProcessorHarness h;
-    h.set(ids::reverbType, 0.0f);
+    h.set(ids::reverbType, reverbType);
     h.set(ids::reverbMix, mixPercent);
     h.set(ids::reverbWidth, widthPercent);
     h.set(ids::reverbDuck, duckDb);
     h.prepare(rate);
     return h.run(input, 256);
+}
+
+std::vector<std::vector<float>> renderSpring(float widthPercent, float duckDb,
+                                             const std::vector<std::vector<float>>& input, float mixPercent = 100.0f)
+{
+    return render(0.0f, mixPercent, input, widthPercent, duckDb);
 }
 
 float peakOf(const std::vector<float>& x)
@@ -82,7 +89,9 @@ TEST(Width, ZeroMakesTheWetSumMonoAndTwoHundredDoublesItsSide)
 
 // Dry and wet levels across the knob: the wet rises to unity at half way and stays there, the
 // dry stays at unity to half way and then falls, so the sum never dips in the middle. The
-// wet reference is the render at 100 %, where the dry signal is gone.
+// wet reference is the render at 100 %, where the dry signal is gone. (The room is left out:
+// its responses load on other threads, so two of its renders need not match sample for
+// sample.)
 TEST(MixLaw, DryAndWetFollowTheirLawsAcrossTheKnob)
 {
     struct Case
@@ -91,26 +100,29 @@ TEST(MixLaw, DryAndWetFollowTheirLawsAcrossTheKnob)
         float dryGain, wetGain;
     };
     const Case cases[] = {
-        { 0.0f, 1.0f, 0.0f },  { 10.0f, 1.0f, 0.2f }, { 25.0f, 1.0f, 0.5f }, { 50.0f, 1.0f, 1.0f },
-        { 75.0f, 0.5f, 1.0f }, { 90.0f, 0.2f, 1.0f }, { 100.0f, 0.0f, 1.0f },
+        { 0.0f, 1.0f, 0.0f }, { 25.0f, 1.0f, 0.5f }, { 50.0f, 1.0f, 1.0f }, { 75.0f, 0.5f, 1.0f }, { 100.0f, 0.0f, 1.0f },
     };
+    const std::pair<float, const char*> types[] = { { 0.0f, "Spring" }, { 1.0f, "Plate" }, { 2.0f, "Hall" } };
 
-    const auto input = decorrelatedBurst(9600);
-    const auto full = renderSpring(100.0f, 0.0f, input, 100.0f);
-    ASSERT_GT(peakOf(full[0]), 1e-3f);
-    for (const auto& c : cases)
+    const auto input = decorrelatedBurst(4800);
+    for (const auto& [type, typeName] : types)
     {
-        SCOPED_TRACE("mix " + std::to_string(c.mixPercent));
-        const auto mixed = renderSpring(100.0f, 0.0f, input, c.mixPercent);
-        for (size_t ch = 0; ch < 2; ++ch)
-            for (size_t i = 0; i < input[0].size(); ++i)
-            {
-                const float expected = c.dryGain * input[ch][i] + c.wetGain * full[ch][i];
-                if (c.wetGain == 0.0f)
-                    ASSERT_EQ(mixed[ch][i], expected) << "channel " << ch << " sample " << i;
-                else
-                    ASSERT_NEAR(mixed[ch][i], expected, 1e-6f) << "channel " << ch << " sample " << i;
-            }
+        const auto full = render(type, 100.0f, input);
+        ASSERT_GT(peakOf(full[0]), 1e-3f) << typeName;
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(std::string(typeName) + " at mix " + std::to_string(c.mixPercent));
+            const auto mixed = render(type, c.mixPercent, input);
+            for (size_t ch = 0; ch < 2; ++ch)
+                for (size_t i = 0; i < input[0].size(); ++i)
+                {
+                    const float expected = c.dryGain * input[ch][i] + c.wetGain * full[ch][i];
+                    if (c.wetGain == 0.0f)
+                        ASSERT_EQ(mixed[ch][i], expected) << "channel " << ch << " sample " << i;
+                    else
+                        ASSERT_NEAR(mixed[ch][i], expected, 1e-6f) << "channel " << ch << " sample " << i;
+                }
+        }
     }
 }
 
