@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -276,7 +277,7 @@ std::string rateName(const ::testing::TestParamInfo<double>& info)
     return std::to_string(static_cast<int>(info.param));
 }
 
-constexpr double followerRates[] = { 44100.0, 48000.0, 96000.0 };
+constexpr double measuredRates[] = { 44100.0, 48000.0, 96000.0 };
 
 //==============================================================================
 // The tank rings softly; then a full-scale burst arrives. The burst itself needs some 17 ms
@@ -288,6 +289,13 @@ struct TailAroundABurst
     size_t from, to;      // 2 .. 12 ms after the burst starts
 };
 
+// Writes `part` into `signal` from sample `start` on.
+void placeAt(Stereo& signal, const Stereo& part, size_t start)
+{
+    std::copy(part.left.begin(), part.left.end(), signal.left.begin() + static_cast<long>(start));
+    std::copy(part.right.begin(), part.right.end(), signal.right.begin() + static_cast<long>(start));
+}
+
 TailAroundABurst renderTailAroundABurst(double sampleRate, float drip)
 {
     // The modulators hold still through their first segment (up to 1.2 s): the soft burst
@@ -295,15 +303,12 @@ TailAroundABurst renderTailAroundABurst(double sampleRate, float drip)
     const auto at = [sampleRate](double seconds) { return static_cast<size_t>(seconds * sampleRate); };
     const size_t burstAt = at(1.4);
     TailAroundABurst result { silence(static_cast<int>(at(1.42))), {}, burstAt + at(0.002), burstAt + at(0.012) };
-    const auto soft = noiseBurst(static_cast<int>(at(0.05)), static_cast<int>(at(0.05)), 0.01f, 12);
-    std::copy(soft.left.begin(), soft.left.end(), result.steady.left.begin() + static_cast<long>(at(1.2)));
-    std::copy(soft.right.begin(), soft.right.end(), result.steady.right.begin() + static_cast<long>(at(1.2)));
+    const auto softLength = static_cast<int>(at(0.05));
+    placeAt(result.steady, noiseBurst(softLength, softLength, 0.01f, 12), at(1.2));
 
     result.burst = result.steady;
     const auto loudLength = static_cast<int>(result.burst.size() - burstAt);
-    const auto loud = noiseBurst(loudLength, loudLength, 1.0f, 13);
-    std::copy(loud.left.begin(), loud.left.end(), result.burst.left.begin() + static_cast<long>(burstAt));
-    std::copy(loud.right.begin(), loud.right.end(), result.burst.right.begin() + static_cast<long>(burstAt));
+    placeAt(result.burst, noiseBurst(loudLength, loudLength, 1.0f, 13), burstAt);
 
     constexpr float brightTone = 1.0f;
     for (auto* signal : { &result.steady, &result.burst })
@@ -340,7 +345,7 @@ TEST_P(SpringFollower, ALoudBurstLiftsTheHighChirpWithinMilliseconds)
     EXPECT_GT(liftDb, 2.5) << "5-9 kHz in the burst's first milliseconds against the same without it, dB";
 }
 
-INSTANTIATE_TEST_SUITE_P(SampleRates, SpringFollower, ::testing::ValuesIn(followerRates), rateName);
+INSTANTIATE_TEST_SUITE_P(SampleRates, SpringFollower, ::testing::ValuesIn(measuredRates), rateName);
 
 //==============================================================================
 class SpringDripShelf : public ::testing::TestWithParam<double>
@@ -393,7 +398,7 @@ TEST_P(SpringDripShelf, DripAtTheTopLiftsTheTopAgainstTheLowMidsByTheShelf)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(SampleRates, SpringDripShelf, ::testing::ValuesIn(followerRates), rateName);
+INSTANTIATE_TEST_SUITE_P(SampleRates, SpringDripShelf, ::testing::ValuesIn(measuredRates), rateName);
 
 //==============================================================================
 TEST(SpringIdle, ResetsOnceAfterJustOverOneSecondOfSilenceThenTakesTheQuietPath)
