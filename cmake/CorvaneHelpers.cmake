@@ -50,7 +50,15 @@ function(corvane_add_vst3_host_library target)
             juce::juce_gui_extra
         PUBLIC
             juce::juce_recommended_config_flags
-            FLAC vorbisenc vorbisfile vorbis ogg png jpeg z)
+            corvane_image_codecs)
+    # FLAC input (the demo material) on Linux; the Windows build reads WAV and AIFF only, as
+    # Debian has no FLAC library for MinGW.
+    if(WIN32)
+        target_compile_definitions(${target} PUBLIC JUCE_USE_FLAC=0)
+    else()
+        target_compile_definitions(${target} PUBLIC JUCE_USE_FLAC=1)
+        target_link_libraries(${target} PUBLIC FLAC vorbisenc vorbisfile vorbis ogg)
+    endif()
     target_compile_definitions(${target}
         PUBLIC
             JUCE_PLUGINHOST_VST3=1
@@ -58,7 +66,6 @@ function(corvane_add_vst3_host_library target)
             JUCE_PLUGINHOST_LV2=0
             JUCE_WEB_BROWSER=0
             JUCE_USE_CURL=0
-            JUCE_USE_FLAC=1
             JUCE_USE_OGGVORBIS=0
             JUCE_DISPLAY_SPLASH_SCREEN=0
             JUCE_REPORT_APP_USAGE=0
@@ -67,4 +74,24 @@ function(corvane_add_vst3_host_library target)
     target_compile_definitions(${target} INTERFACE $<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>)
     target_include_directories(${target} INTERFACE $<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>)
     corvane_mark_juce_as_system(${target})
+endfunction()
+
+# The image codecs and zlib behind JUCE's PNG and JPEG loaders (Debian's JUCE always uses the
+# system's copies): Debian's libraries on Linux; on Windows the static builds that
+# tools/build-windows.sh makes from Debian's sources under CORVANE_WINDOWS_CODECS, with the
+# MinGW zlib of libz-mingw-w64-dev.
+function(corvane_add_image_codecs target)
+    add_library(${target} INTERFACE)
+    if(WIN32)
+        set(CORVANE_WINDOWS_CODECS "" CACHE PATH "Prefix holding static libpng and libjpeg for Windows")
+        if(NOT EXISTS "${CORVANE_WINDOWS_CODECS}/include/png.h" OR NOT EXISTS "${CORVANE_WINDOWS_CODECS}/include/jpeglib.h")
+            message(FATAL_ERROR "No libpng and libjpeg for Windows in CORVANE_WINDOWS_CODECS "
+                "(\"${CORVANE_WINDOWS_CODECS}\"): build with tools/build-windows.sh")
+        endif()
+        target_include_directories(${target} SYSTEM INTERFACE "${CORVANE_WINDOWS_CODECS}/include")
+        target_link_libraries(${target} INTERFACE
+            "${CORVANE_WINDOWS_CODECS}/lib/libpng16.a" "${CORVANE_WINDOWS_CODECS}/lib/libjpeg.a" z)
+    else()
+        target_link_libraries(${target} INTERFACE png jpeg z)
+    endif()
 endfunction()

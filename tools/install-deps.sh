@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build, the tests and (with --bench) the side-by-side
-# benchmark need. Safe to run again: it only calls apt when something is missing.
+# Installs the Debian 12 packages the build, the tests, (with --bench) the side-by-side
+# benchmark and (with --windows) the Windows cross-build and its check under Wine need.
+# Safe to run again: it only calls apt when something is missing.
 set -euo pipefail
 
 packages=(
@@ -17,6 +18,29 @@ if [[ "${1:-}" == "--bench" ]]; then
     packages+=(dragonfly-reverb-lv2 guitarix-lv2 x42-plugins lilv-utils)
 fi
 
+windows=0
+if [[ "${1:-}" == "--windows" ]]; then
+    # MinGW-w64 with POSIX threads, its zlib, Wine to run the results, and dpkg-dev for
+    # "apt-get source" of the image codecs that Debian ships no MinGW build of.
+    packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev wine64 dpkg-dev flac
+               imagemagick)
+    windows=1
+fi
+
+sudo_cmd=()
+if [[ $(id -u) -ne 0 ]]; then
+    sudo_cmd=(sudo)
+fi
+
+# The Windows build compiles libpng and libjpeg-turbo from Debian's own source packages.
+need_update=0
+if ((windows)) && ! grep -rqs '^Types:.*deb-src\|^deb-src ' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+    echo "Adding Debian's source packages to apt's sources"
+    printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: bookworm bookworm-updates\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' |
+        "${sudo_cmd[@]}" tee /etc/apt/sources.list.d/debian-sources.sources >/dev/null
+    need_update=1
+fi
+
 missing=()
 for package in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
@@ -24,12 +48,10 @@ for package in "${packages[@]}"; do
     fi
 done
 
+if ((${#missing[@]} > 0 || need_update)); then
+    "${sudo_cmd[@]}" apt-get update -qq
+fi
 if ((${#missing[@]} > 0)); then
     echo "Installing: ${missing[*]}"
-    sudo_cmd=()
-    if [[ $(id -u) -ne 0 ]]; then
-        sudo_cmd=(sudo)
-    fi
-    "${sudo_cmd[@]}" apt-get update -qq
     DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
