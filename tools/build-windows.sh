@@ -35,9 +35,14 @@ build_codec() {
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$codecs" "${launcher[@]}" "$@" >/dev/null
     cmake --build "$codecs/build-$package" -j"$jobs" >/dev/null
     cmake --install "$codecs/build-$package" >/dev/null
-    # JUCE's JPEG loader includes libjpeg's internal header too, as Debian's libjpeg-dev has it.
-    if [[ -f "$source_dir/jpegint.h" ]]; then
+    if [[ "$package" == libjpeg-turbo ]]; then
+        # JUCE's JPEG loader includes libjpeg's internal header too, as Debian's libjpeg-dev
+        # has it, and includes jpeglib.h inside a namespace of its own after <windows.h>:
+        # libjpeg's "boolean" (unsigned char, as rpcndr.h's) must then be declared there too,
+        # not skipped because rpcndr.h has declared it globally.
         cp "$source_dir/jpegint.h" "$codecs/include/"
+        sed -i 's|^#ifndef __RPCNDR_H__ .*|#if 1 /* boolean declared even after rpcndr.h */|' \
+            "$codecs/include/jconfig.h"
     fi
 }
 
