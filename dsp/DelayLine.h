@@ -7,10 +7,13 @@
 namespace corvane::dsp
 {
 // 4-point, third-order Hermite (Catmull-Rom) interpolation through y(-1) = a, y(0) = b,
-// y(1) = c, y(2) = d, evaluated at 0 <= t <= 1.
-inline float interpolateCubic(float a, float b, float c, float d, float t) noexcept
+// y(1) = c, y(2) = d, evaluated at 0 <= t <= 1. Value is float or a vector of floats
+// (juce::dsp::SIMDRegister<float>), which gets the same operations lane by lane.
+template <typename Value>
+inline Value interpolateCubic(Value a, Value b, Value c, Value d, Value t) noexcept
 {
-    return ((a - 2.5f * b + 2.0f * c - 0.5f * d + (0.5f * (d - a) + 1.5f * (b - c)) * t) * t + 0.5f * (c - a)) * t + b;
+    const Value half(0.5f), oneAndHalf(1.5f), two(2.0f), twoAndHalf(2.5f);
+    return ((a - twoAndHalf * b + two * c - half * d + (half * (d - a) + oneAndHalf * (b - c)) * t) * t + half * (c - a)) * t + b;
 }
 
 // A float ring buffer. Distances count back from the write position: right after push(x),
@@ -130,6 +133,49 @@ public:
             return { i > 1 ? p[3] : p[2], p[2], p[1], p[0], t };
         }
         return { tap(i > 1 ? i - 1 : 1), tap(i), tap(i + 1), tap(i + 2), t };
+    }
+
+    // cubicPointsAt for a block of distances that the caller knows to lie in lowest .. highest,
+    // into separate arrays: out.a[i] .. out.t[i] are the points of delaySamples[i]. When that
+    // span is at least 2, leaves room for the read and does not straddle the buffer's end, one
+    // check covers the block and every read is four plain loads. Distances outside the span
+    // are held to it there, so even a broken promise reads inside the buffer.
+    struct CubicPointArrays
+    {
+        float *a, *b, *c, *d, *t;
+    };
+    void cubicPointsBlock(const double* delaySamples, int numSamples, double lowest, double highest,
+                          CubicPointArrays out) const noexcept
+    {
+        const double maxDelay = static_cast<double>(length - 2);
+        if (lowest >= 2.0 && highest <= maxDelay)
+        {
+            // Oldest point read: writeIndex - highest - 2; newest: writeIndex - lowest + 1.
+            const int farthest = static_cast<int>(highest), nearest = static_cast<int>(lowest);
+            const float* end = nullptr;
+            if (writeIndex - farthest - 2 >= 0)
+                end = buffer.data() + writeIndex;
+            else if (nearest >= writeIndex + 2)
+                end = buffer.data() + writeIndex + length;
+            if (end != nullptr)
+            {
+                for (int n = 0; n < numSamples; ++n)
+                {
+                    const double x = delaySamples[n];
+                    const double d = x >= lowest ? (x <= highest ? x : highest) : lowest;
+                    const int i = static_cast<int>(d);
+                    const float* p = end - i - 2;
+                    out.a[n] = p[3], out.b[n] = p[2], out.c[n] = p[1], out.d[n] = p[0];
+                    out.t[n] = static_cast<float>(d - i);
+                }
+                return;
+            }
+        }
+        for (int n = 0; n < numSamples; ++n)
+        {
+            const auto p = cubicPointsAt(delaySamples[n]);
+            out.a[n] = p.a, out.b[n] = p.b, out.c[n] = p.c, out.d[n] = p.d, out.t[n] = p.t;
+        }
     }
 
     // Catmull-Rom read at a fractional distance (see cubicPointsAt).

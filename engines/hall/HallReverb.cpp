@@ -4,8 +4,11 @@
 #include "dsp/OnePole.h"
 #include "dsp/Saturation.h"
 
+#include <juce_dsp/juce_dsp.h>
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace corvane
@@ -117,6 +120,49 @@ constexpr float defaultTone = 0.5f;
 constexpr float defaultDensity = 7.0f;
 constexpr double defaultSampleRate = 48000.0;
 
+using FloatVector = juce::dsp::SIMDRegister<float>;
+using DoubleVector = juce::dsp::SIMDRegister<double>;
+constexpr int floatVectorWidth = static_cast<int>(FloatVector::SIMDNumElements);
+constexpr int doubleVectorWidth = static_cast<int>(DoubleVector::SIMDNumElements);
+static_assert(HallReverb::numLines % floatVectorWidth == 0 && HallReverb::numLines % doubleVectorWidth == 0,
+              "the lines must fill whole vectors");
+// Lane arrays are declared alignas(16) for the vectors' aligned loads and stores.
+static_assert(FloatVector::SIMDRegisterSize <= 16 && DoubleVector::SIMDRegisterSize <= 16, "lane arrays need more alignment");
+
+// The feedback matrix on float lines or on vectors of them (the same operations lane by lane).
+template <typename Value>
+void mixLines(Value* u) noexcept
+{
+    // Unnormalised butterflies at spans 1, 2 and 4 over the even entries, then the odd ones.
+    auto butterfly = [](Value& x, Value& y) {
+        const Value sum = x + y;
+        y = x - y;
+        x = sum;
+    };
+    for (int parity = 0; parity < 2; ++parity)
+    {
+        Value* h = u + parity;
+        butterfly(h[0], h[2]), butterfly(h[4], h[6]), butterfly(h[8], h[10]), butterfly(h[12], h[14]);
+        butterfly(h[0], h[4]), butterfly(h[2], h[6]), butterfly(h[8], h[12]), butterfly(h[10], h[14]);
+        butterfly(h[0], h[8]), butterfly(h[2], h[10]), butterfly(h[4], h[12]), butterfly(h[6], h[14]);
+    }
+    for (int m = 0; m < HallReverb::numLines / 2; ++m)
+    {
+        const Value x = u[2 * m], y = u[2 * m + 1];
+        u[2 * m] = x * mixCos + y * mixSin;
+        u[2 * m + 1] = y * mixCos - x * mixSin;
+    }
+}
+
+// out[j][i] = in[i][j] for i < numRows and j < numColumns.
+template <size_t rows, size_t columns>
+void transpose(const float (&in)[rows][columns], float (&out)[columns][rows], int numRows, int numColumns) noexcept
+{
+    for (size_t i = 0; i < static_cast<size_t>(numRows); ++i)
+        for (size_t j = 0; j < static_cast<size_t>(numColumns); ++j)
+            out[j][i] = in[i][j];
+}
+
 int roundToInt(double x) noexcept
 {
     return static_cast<int>(std::lrint(x));
@@ -202,25 +248,7 @@ HallReverb::EarlyReflections HallReverb::computeEarlyReflections(int listener, d
 
 void HallReverb::mixFeedback(float* u) noexcept
 {
-    // Unnormalised butterflies at spans 1, 2 and 4 over the even entries, then the odd ones.
-    auto butterfly = [](float& x, float& y) {
-        const float sum = x + y;
-        y = x - y;
-        x = sum;
-    };
-    for (int parity = 0; parity < 2; ++parity)
-    {
-        float* h = u + parity;
-        butterfly(h[0], h[2]), butterfly(h[4], h[6]), butterfly(h[8], h[10]), butterfly(h[12], h[14]);
-        butterfly(h[0], h[4]), butterfly(h[2], h[6]), butterfly(h[8], h[12]), butterfly(h[10], h[14]);
-        butterfly(h[0], h[8]), butterfly(h[2], h[10]), butterfly(h[4], h[12]), butterfly(h[6], h[14]);
-    }
-    for (int m = 0; m < numLines / 2; ++m)
-    {
-        const float x = u[2 * m], y = u[2 * m + 1];
-        u[2 * m] = mixCos * x + mixSin * y;
-        u[2 * m + 1] = mixCos * y - mixSin * x;
-    }
+    mixLines(u);
 }
 
 //==============================================================================
@@ -259,8 +287,8 @@ void HallReverb::prepare(double newSampleRate)
     for (int k = 0; k < numLines; ++k)
     {
         auto& line = lines[static_cast<size_t>(k)];
-        line.baseDelaySamples = lineDelaysMs[k] * samplesPerMs;
-        line.delay.resize(std::max(static_cast<int>(std::ceil(maxModDepthMs * samplesPerMs + line.baseDelaySamples)) + lineGuardSamples,
+        baseDelaySamples[k] = lineDelaysMs[k] * samplesPerMs;
+        line.delay.resize(std::max(static_cast<int>(std::ceil(maxModDepthMs * samplesPerMs + baseDelaySamples[k])) + lineGuardSamples,
                                    minLineSamples));
         line.allpass.setLength(allpassLength(loopAllpassDelaysMs[k], sampleRate));
     }
@@ -414,7 +442,7 @@ void HallReverb::setDecay() noexcept
     {
         // Each band of a line loses 60 dB in its decay time.
         const auto& line = lines[static_cast<size_t>(k)];
-        const double loopSeconds = (line.allpass.getLength() + line.baseDelaySamples) / sampleRate;
+        const double loopSeconds = (line.allpass.getLength() + baseDelaySamples[k]) / sampleRate;
         bands.gainLow[k] = static_cast<float>(std::pow(10.0, -3.0 * loopSeconds / lowDecaySeconds));
         bands.gainMid[k] = static_cast<float>(std::pow(10.0, -3.0 * loopSeconds / midSeconds));
         bands.gainHigh[k] = static_cast<float>(std::pow(10.0, -3.0 * loopSeconds / highDecaySeconds));
@@ -532,61 +560,99 @@ float HallReverb::processPass(const float* const* input, float* const* output, i
             diffuser.processBlock(diffused, count);
     }
 
-    // The line modulation, sample by sample across the lines: the lines share one random
-    // generator, so new segments draw in this order.
-    modulators.setSpeed(modSpeed);
-    for (int j = 0; j < count; ++j)
-        modulators.advance(modSpeed, random, segmentLaw, scratch.swing[j]);
-
-    // Each line over the pass: modulated read and allpass. The line gets
-    // this pass's samples only after the mixing below, so a read for sample j, j pushes
-    // early, reaches j samples less far back.
+    // The line modulation and where it puts each line's read. The lines share one random
+    // generator, so a pass in which a line may start a new segment steps them sample by sample
+    // across the lines, drawing in line order; any other pass steps each line on its own.
+    // The lines get this pass's samples only after the mixing below, so a read for sample j,
+    // j pushes early, reaches j samples less far back.
     const double swingSamples = modDepthMs * samplesPerMs;
+    modulators.setSpeed(modSpeed);
+    if (modulators.passStaysInSegments(count))
+    {
+        modulators.advanceWithinSegments(count, swingSamples, baseDelaySamples, scratch.readDistances, scratch.nearestRead,
+                                         scratch.farthestRead);
+    }
+    else
+    {
+        for (int j = 0; j < count; ++j)
+            modulators.advance(modSpeed, random, segmentLaw, scratch.swing[j]);
+        for (int k = 0; k < numLines; ++k)
+        {
+            double nearest = std::numeric_limits<double>::max(), farthest = std::numeric_limits<double>::lowest();
+            for (int j = 0; j < count; ++j)
+            {
+                const double d = scratch.swing[j][k] * swingSamples + baseDelaySamples[k] - j;
+                scratch.readDistances[k][j] = d;
+                nearest = std::min(nearest, d);
+                farthest = std::max(farthest, d);
+            }
+            scratch.nearestRead[k] = nearest;
+            scratch.farthestRead[k] = farthest;
+        }
+    }
+
+    // Each line over the pass: modulated read and allpass.
+    auto& points = scratch.points;
     for (int k = 0; k < numLines; ++k)
     {
         auto& line = lines[static_cast<size_t>(k)];
-        auto& points = scratch.points;
-        for (int j = 0; j < count; ++j)
-        {
-            const auto p = line.delay.cubicPointsAt(scratch.swing[j][k] * swingSamples + line.baseDelaySamples - j);
-            points.a[j] = p.a, points.b[j] = p.b, points.c[j] = p.c, points.d[j] = p.d, points.t[j] = p.t;
-        }
+        line.delay.cubicPointsBlock(scratch.readDistances[k], count, scratch.nearestRead[k], scratch.farthestRead[k],
+                                    { points.a, points.b, points.c, points.d, points.t });
         float* z = scratch.lineRead[k];
-        for (int j = 0; j < count; ++j)
-            z[j] = dsp::interpolateCubic(points.a[j], points.b[j], points.c[j], points.d[j], points.t[j]);
+        for (int j = 0; j < count; j += floatVectorWidth)
+            dsp::interpolateCubic(FloatVector::fromRawArray(points.a + j), FloatVector::fromRawArray(points.b + j),
+                                  FloatVector::fromRawArray(points.c + j), FloatVector::fromRawArray(points.d + j),
+                                  FloatVector::fromRawArray(points.t + j))
+                .copyToRawArray(z + j);
         line.allpass.processBlock(z, count);
     }
 
     // The band split and decay gains, sample by sample with the lines side by side.
-    for (int j = 0; j < count; ++j)
+    transpose(scratch.lineRead, scratch.readFrames, numLines, count);
+    const FloatVector lowCoeff(coeff180), midCoeff(coeff3k);
+    for (int k = 0; k < numLines; k += floatVectorWidth)
     {
-        float* out = scratch.lineOut[j];
-        for (int k = 0; k < numLines; ++k)
+        const auto gainLow = FloatVector::fromRawArray(bands.gainLow + k), gainMid = FloatVector::fromRawArray(bands.gainMid + k),
+                   gainHigh = FloatVector::fromRawArray(bands.gainHigh + k);
+        auto low = FloatVector::fromRawArray(bands.lowState + k), mid = FloatVector::fromRawArray(bands.midState + k);
+        for (int j = 0; j < count; ++j)
         {
-            const float z = scratch.lineRead[k][j];
-            bands.lowState[k] += (z - bands.lowState[k]) * coeff180;
-            bands.midState[k] += (z - bands.midState[k]) * coeff3k;
-            const float low = bands.lowState[k], mid = bands.midState[k];
-            out[k] = low * bands.gainLow[k] + (mid - low) * bands.gainMid[k] + (z - mid) * bands.gainHigh[k];
+            const auto z = FloatVector::fromRawArray(scratch.readFrames[j] + k);
+            low = low + (z - low) * lowCoeff;
+            mid = mid + (z - mid) * midCoeff;
+            (low * gainLow + (mid - low) * gainMid + (z - mid) * gainHigh).copyToRawArray(scratch.bandFrames[j] + k);
         }
+        low.copyToRawArray(bands.lowState + k);
+        mid.copyToRawArray(bands.midState + k);
+    }
+    transpose(scratch.bandFrames, scratch.lineOut, count, numLines);
+
+    // Samples side by side: the even and odd line sums for the output, and the feedback mix
+    // into the lines.
+    for (int j = 0; j < count; j += floatVectorWidth)
+    {
+        FloatVector u[numLines];
+        for (int k = 0; k < numLines; ++k)
+            u[k] = FloatVector::fromRawArray(scratch.lineOut[k] + j);
+        for (int side = 0; side < 2; ++side)
+        {
+            FloatVector sum(0.0f);
+            for (int k = side; k < numLines; k += 2)
+                sum = sum + u[k];
+            (sum * lineSumLevel).copyToRawArray(scratch.lineSums[side] + j);
+        }
+        mixLines(u);
+        for (int k = 0; k < numLines; ++k)
+            (u[k] + FloatVector::fromRawArray(scratch.diffused[k % 2] + j)).copyToRawArray(scratch.feedback[k] + j);
     }
 
-    // Per sample: the feedback mix into the lines and the output stage.
+    // The output stage, per sample.
     float peak = 0.0f;
     for (int j = 0; j < count; ++j)
     {
-        float mixed[numLines];
-        std::copy(scratch.lineOut[j], scratch.lineOut[j] + numLines, mixed);
-        mixFeedback(mixed);
-        for (int k = 0; k < numLines; ++k)
-            scratch.feedback[k][j] = mixed[k] + scratch.diffused[k % 2][j];
-
         for (int ch = 0; ch < numChannels; ++ch)
         {
-            float sum = 0.0f;
-            for (int k = ch; k < numLines; k += 2)
-                sum += scratch.lineOut[j][k];
-            const float s = lineSumLevel * sum;
+            const float s = scratch.lineSums[ch][j];
             outLp180[ch] += (s - outLp180[ch]) * coeff180;
             outLp3k[ch] += (s - outLp3k[ch]) * coeff3k;
             float w = outputLevel
@@ -676,6 +742,56 @@ void HallReverb::LineModulators::advance(double speed, dsp::RandomLcg& random, c
 
     for (int k = 0; k < numLines; ++k)
         values[k] = previous[k] + (target[k] - previous[k]) * (0.5 - 0.5 * cosPhase[k]);
+}
+
+bool HallReverb::LineModulators::passStaysInSegments(int numSamples) const noexcept
+{
+    if (restartPending)
+        return false;
+    // The phase after n steps, summed one step at a time, stays within rounding of phase +
+    // n * step; one step to spare covers that many times over.
+    for (int k = 0; k < numLines; ++k)
+        if (phase[k] + (numSamples + 1) * step[k] >= 1.0)
+            return false;
+    return true;
+}
+
+void HallReverb::LineModulators::advanceWithinSegments(int numSamples, double swingSamples, const double* baseDelays,
+                                                       double (*distances)[maxPassSamples], double* nearest,
+                                                       double* farthest) noexcept
+{
+    // The operations of advance and of the read distance, on a vector of lines at a time.
+    const DoubleVector half(0.5), one(1.0), depth(swingSamples);
+    for (int k = 0; k < numLines; k += doubleVectorWidth)
+    {
+        auto p = DoubleVector::fromRawArray(phase + k), c = DoubleVector::fromRawArray(cosPhase + k),
+             s = DoubleVector::fromRawArray(sinPhase + k);
+        const auto st = DoubleVector::fromRawArray(step + k), rc = DoubleVector::fromRawArray(stepCos + k),
+                   rs = DoubleVector::fromRawArray(stepSin + k);
+        const auto from = DoubleVector::fromRawArray(previous + k);
+        const auto span = DoubleVector::fromRawArray(target + k) - from;
+        const auto base = DoubleVector::fromRawArray(baseDelays + k);
+        DoubleVector index(0.0), lowest(std::numeric_limits<double>::max()), highest(std::numeric_limits<double>::lowest());
+        for (int j = 0; j < numSamples; ++j)
+        {
+            p = p + st;
+            const auto rotated = c * rc - s * rs;
+            s = s * rc + c * rs;
+            c = rotated;
+            const auto value = from + span * (half - half * c);
+            const auto d = value * depth + base - index;
+            index = index + one;
+            lowest = DoubleVector::min(lowest, d);
+            highest = DoubleVector::max(highest, d);
+            for (int lane = 0; lane < doubleVectorWidth; ++lane)
+                distances[k + lane][j] = d.get(static_cast<size_t>(lane));
+        }
+        p.copyToRawArray(phase + k);
+        c.copyToRawArray(cosPhase + k);
+        s.copyToRawArray(sinPhase + k);
+        lowest.copyToRawArray(nearest + k);
+        highest.copyToRawArray(farthest + k);
+    }
 }
 
 void HallReverb::processQuiet(int numSamples) noexcept

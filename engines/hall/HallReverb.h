@@ -89,10 +89,12 @@ public:
 private:
     struct Line
     {
-        double baseDelaySamples = 0.0;
         dsp::DelayLine delay;
         dsp::Allpass allpass;
     };
+
+    // Samples handled per pass of processPass.
+    static constexpr int maxPassSamples = 32;
 
     // The three-band decay of every line, laid out so that the lines run side by side.
     struct LineBands
@@ -116,10 +118,15 @@ private:
         void setSpeed(double speed) noexcept;
         // One sample of every line; values in -1 .. 1.
         void advance(double speed, dsp::RandomLcg& random, const dsp::SegmentLaw& law, double* values) noexcept;
+        // Whether the next `numSamples` samples certainly start no new segment, so that the
+        // lines may be stepped one after another instead of sample by sample.
+        bool passStaysInSegments(int numSamples) const noexcept;
+        // Steps every line through `numSamples` samples that start no new segment, as many
+        // calls of advance would, and turns the values into read distances: value * swing +
+        // base delay - sample index, with the nearest and farthest of each line.
+        void advanceWithinSegments(int numSamples, double swingSamples, const double* baseDelays,
+                                   double (*distances)[maxPassSamples], double* nearest, double* farthest) noexcept;
     };
-
-    // Samples handled per pass of processPass.
-    static constexpr int maxPassSamples = 32;
 
     float processPass(const float* const* input, float* const* output, int numChannels, int first, int count,
                       int numSamples, dsp::GainRamp inputGain, dsp::GainRamp wetGain) noexcept;
@@ -151,6 +158,7 @@ private:
 
     std::array<std::array<dsp::Allpass, numDiffusers>, 2> inputDiffusers;
     std::array<Line, numLines> lines;
+    alignas(16) double baseDelaySamples[numLines] = {}; // where each line is read with no swing
     LineModulators modulators;
     LineBands bands;
 
@@ -170,22 +178,29 @@ private:
 
     dsp::IdleTracker idleTracker;
 
-    // One pass's intermediate signals, sized here so that process never allocates.
+    // One pass's intermediate signals, sized here so that process never allocates. Arrays
+    // read as vectors are aligned for aligned vector loads; [line][sample] arrays run the
+    // samples of a line side by side, [sample][line] arrays the lines of a sample.
     struct PassScratch
     {
         float outGain[maxPassSamples];
-        float early[2][maxPassSamples];       // pre-delayed input per side
-        float reflections[2][maxPassSamples]; // damped early reflections per side
-        float diffused[2][maxPassSamples];    // input diffuser outputs per side
+        float early[2][maxPassSamples];                   // pre-delayed input per side
+        float reflections[2][maxPassSamples];             // damped early reflections per side
+        alignas(16) float diffused[2][maxPassSamples];    // input diffuser outputs per side
         float bandSums[numErBands][maxPassSamples];
-        double swing[maxPassSamples][numLines]; // line modulation, -1 .. 1
+        double swing[maxPassSamples][numLines];           // line modulation, -1 .. 1
+        double readDistances[numLines][maxPassSamples];   // where each line is read, samples
+        alignas(16) double nearestRead[numLines], farthestRead[numLines];
         struct
         {
-            float a[maxPassSamples], b[maxPassSamples], c[maxPassSamples], d[maxPassSamples], t[maxPassSamples];
+            alignas(16) float a[maxPassSamples], b[maxPassSamples], c[maxPassSamples], d[maxPassSamples], t[maxPassSamples];
         } points;
-        float lineRead[numLines][maxPassSamples];              // after the line allpass
-        alignas(16) float lineOut[maxPassSamples][numLines]; // after the decay gains, before the mix
-        float feedback[numLines][maxPassSamples]; // what goes back into the lines
-    } scratch;
+        alignas(16) float lineRead[numLines][maxPassSamples];    // after the line allpass
+        alignas(16) float readFrames[maxPassSamples][numLines];  // the same, frame by frame
+        alignas(16) float bandFrames[maxPassSamples][numLines];  // after the decay gains
+        alignas(16) float lineOut[numLines][maxPassSamples];     // the same, line by line
+        alignas(16) float lineSums[2][maxPassSamples];           // even and odd lines, scaled
+        alignas(16) float feedback[numLines][maxPassSamples];    // what goes back into the lines
+    } scratch {};
 };
 } // namespace corvane

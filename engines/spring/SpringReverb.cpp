@@ -23,13 +23,6 @@ static_assert(2 * SpringReverb::numSprings % floatVectorWidth == 0, "the reads m
 // Lane arrays are declared alignas(16) for the vectors' aligned loads and stores.
 static_assert(FloatVector::SIMDRegisterSize <= 16 && DoubleVector::SIMDRegisterSize <= 16, "lane arrays need more alignment");
 
-// dsp::interpolateCubic on a vector of reads, operation for operation.
-FloatVector interpolateCubic(FloatVector a, FloatVector b, FloatVector c, FloatVector d, FloatVector t) noexcept
-{
-    const FloatVector half(0.5f), oneAndHalf(1.5f), two(2.0f), twoAndHalf(2.5f);
-    return ((a - twoAndHalf * b + two * c - half * d + (half * (d - a) + oneAndHalf * (b - c)) * t) * t + half * (c - a)) * t + b;
-}
-
 // Spring delays in ms: the left side's springs 0-2, then the right side's 3-5.
 constexpr double springDelaysMs[SpringReverb::numSprings] = { 31.0, 37.3, 43.9, 33.4, 40.1, 46.7 };
 // Added to the dispersion of the first, second and third spring of a side.
@@ -421,7 +414,7 @@ float SpringReverb::processPass(float* const* channels, int numChannels, int fir
     {
         const auto& points = readPoints[k];
         for (int j = 0; j < numReads; j += floatVectorWidth)
-            interpolateCubic(FloatVector::fromRawArray(points.a + j), FloatVector::fromRawArray(points.b + j),
+            dsp::interpolateCubic(FloatVector::fromRawArray(points.a + j), FloatVector::fromRawArray(points.b + j),
                              FloatVector::fromRawArray(points.c + j), FloatVector::fromRawArray(points.d + j),
                              FloatVector::fromRawArray(points.t + j))
                 .copyToRawArray(taps[k] + j);

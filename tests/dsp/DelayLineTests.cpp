@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <complex>
 #include <limits>
 #include <string>
@@ -101,6 +103,46 @@ TEST(DelayLine, ReadsOutsideTheLineStayInside)
     EXPECT_EQ(line.readCubic(-7.0), line.tap(1));
     EXPECT_EQ(line.readCubic(std::numeric_limits<double>::quiet_NaN()), line.tap(1));
     EXPECT_EQ(line.readCubic(1.0e12), line.readCubic(14.0)) << "distances beyond the line read its far end";
+}
+
+// A block read gives the points of cubicPointsAt for every distance, whether its span lies
+// clear of the buffer's end, wholly past it, straddles it, or reaches below 2 samples; a
+// distance outside the promised span still reads inside the buffer.
+TEST(DelayLine, BlockReadsGiveThePointsOfSingleReads)
+{
+    constexpr int size = 64, numReads = 32;
+    DelayLine line;
+    line.resize(size);
+    RandomLcg random(9);
+    for (int pushes = 0; pushes < 3 * size; ++pushes)
+    {
+        line.push(static_cast<float>(random.nextSigned()));
+        for (const double start : { 1.2, 2.0, 2.5, 20.25, 40.75, 61.9 })
+        {
+            double distances[numReads];
+            double lowest = std::numeric_limits<double>::max(), highest = std::numeric_limits<double>::lowest();
+            for (int n = 0; n < numReads; ++n)
+            {
+                distances[n] = std::min(start + 0.37 * n - 0.5 * random.next(), size - 2.0);
+                lowest = std::min(lowest, distances[n]);
+                highest = std::max(highest, distances[n]);
+            }
+            float a[numReads], b[numReads], c[numReads], d[numReads], t[numReads];
+            line.cubicPointsBlock(distances, numReads, lowest, highest, { a, b, c, d, t });
+            for (int n = 0; n < numReads; ++n)
+            {
+                const auto p = line.cubicPointsAt(distances[n]);
+                ASSERT_TRUE(p.a == a[n] && p.b == b[n] && p.c == c[n] && p.d == d[n] && p.t == t[n])
+                    << "write index " << line.getWriteIndex() << ", distance " << distances[n];
+            }
+
+            // A broken promise: the reads are held to the promised span.
+            distances[0] = std::numeric_limits<double>::quiet_NaN();
+            distances[1] = 1.0e9;
+            line.cubicPointsBlock(distances, 2, lowest, highest, { a, b, c, d, t });
+            EXPECT_TRUE(std::isfinite(a[0] + b[0] + c[0] + d[0] + t[0]) && std::isfinite(a[1] + b[1] + c[1] + d[1] + t[1]));
+        }
+    }
 }
 
 // A pre-delay gliding to 0 reads distances between 1 and 2, whose cubic has no sample after
