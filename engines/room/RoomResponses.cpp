@@ -212,15 +212,21 @@ void RoomResponses::analyse()
     }
 }
 
-void RoomResponses::shapeResponses(float decaySeconds, ResponseSet& out) const
+bool RoomResponses::shapeResponses(float decaySeconds, ResponseSet& out, const std::function<bool()>& shouldStop) const
 {
     const double stretch = 4.0 * static_cast<double>(decaySeconds);
     for (int r = 0; r < numResponses; ++r)
-        shapeOne(r, stretch, out[static_cast<size_t>(r)]);
+        if (!shapeOne(r, stretch, out[static_cast<size_t>(r)], shouldStop))
+            return false;
+    return true;
 }
 
-void RoomResponses::shapeOne(int r, double t, juce::AudioBuffer<float>& out) const
+bool RoomResponses::shapeOne(int r, double t, juce::AudioBuffer<float>& out, const std::function<bool()>& shouldStop) const
 {
+    const auto stopping = [&shouldStop] { return shouldStop && shouldStop(); };
+    if (stopping())
+        return false;
+
     const int p = r / 2;
     const auto& base = baseResponses[static_cast<size_t>(r)];
     const int baseLength = base.getNumSamples();
@@ -232,7 +238,7 @@ void RoomResponses::shapeOne(int r, double t, juce::AudioBuffer<float>& out) con
     if (approximatelyOne(t) || w + win >= baseLength)
     {
         out.makeCopyOf(base);
-        return;
+        return true;
     }
 
     const double nominalDecay = referenceDecaySeconds * nominalDecayFactors[p];
@@ -248,7 +254,7 @@ void RoomResponses::shapeOne(int r, double t, juce::AudioBuffer<float>& out) con
             for (int k = w; k < baseLength; ++k)
                 x[k] *= static_cast<float>(std::exp(nepersPerSample * (k - w)));
         }
-        return;
+        return true;
     }
 
     // Extend: a synthetic tail of t times each band's measured decay.
@@ -294,6 +300,8 @@ void RoomResponses::shapeOne(int r, double t, juce::AudioBuffer<float>& out) con
         std::fill(accumulator.begin(), accumulator.end(), 0.0);
         for (int j = 0; j < numBands; ++j)
         {
+            if (stopping())
+                return false;
             // Coherence of a diffuse field between two points `spacing` apart: sin(kd) / kd.
             const double theta = 2.0 * pi * bandCentresHz[j] * microphoneSpacingsMetres[p] / speedOfSoundMetresPerSecond;
             const double rho = std::abs(std::sin(theta) / theta);
@@ -334,5 +342,6 @@ void RoomResponses::shapeOne(int r, double t, juce::AudioBuffer<float>& out) con
         for (int i = 0; i < fade; ++i)
             y[length - fade + i] *= static_cast<float>(1.0 - static_cast<double>(i) / fade);
     }
+    return true;
 }
 } // namespace corvane

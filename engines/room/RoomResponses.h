@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+#include <functional>
 
 namespace corvane
 {
@@ -39,8 +40,10 @@ public:
     static const RoomResponses& embedded();
 
     // Six responses for a 60 dB decay of `decaySeconds` (the booth's scale: each room keeps
-    // its size relative to the booth); 0.25 s gives the recordings unchanged.
-    void shapeResponses(float decaySeconds, ResponseSet& out) const;
+    // its size relative to the booth); 0.25 s gives the recordings unchanged. `shouldStop`,
+    // when given, is asked every few milliseconds of work; once it says yes, shaping gives up
+    // and returns false, leaving `out` incomplete.
+    bool shapeResponses(float decaySeconds, ResponseSet& out, const std::function<bool()>& shouldStop = {}) const;
 
     const ResponseSet& getBaseResponses() const noexcept { return baseResponses; }
     double getResponseRate() const noexcept { return responseRate; }
@@ -52,7 +55,7 @@ public:
 
 private:
     void analyse();
-    void shapeOne(int response, double stretch, juce::AudioBuffer<float>& out) const;
+    bool shapeOne(int response, double stretch, juce::AudioBuffer<float>& out, const std::function<bool()>& shouldStop) const;
 
     ResponseSet baseResponses;
     double responseRate = 48000.0;

@@ -49,8 +49,6 @@ constexpr int loaderQueueEntries = 256;
 
 // The shaper looks for a new decay this often; the audio thread only writes atomics.
 constexpr int shaperPollMs = 10;
-// Destroying the engine waits at most this long for the shaper to finish a set.
-constexpr int shaperStopTimeoutMs = 2000;
 // An offline render waiting for a set looks again after this long.
 constexpr int offlineWaitPollMs = 20;
 
@@ -81,11 +79,14 @@ public:
 
     ~Shaper() override { stop(); }
 
+    // Shaping gives up within a few milliseconds once asked to, so this waits for the thread
+    // to end rather than killing it after a time-out: a thread killed in the middle of its
+    // work takes the host down (or leaves its memory and locks behind).
     void stop()
     {
         signalThreadShouldExit();
         wakeUp.signal();
-        stopThread(shaperStopTimeoutMs);
+        stopThread(-1);
     }
 
     void run() override
@@ -102,7 +103,8 @@ public:
                 continue;
 
             RoomResponses::ResponseSet shaped;
-            engine.responses.shapeResponses(decay, shaped);
+            if (!engine.responses.shapeResponses(decay, shaped, [this] { return threadShouldExit(); }))
+                return;
             for (size_t k = 0; k < shaped.size(); ++k)
                 engine.pendingResponses[k] = std::move(shaped[k]);
             lastShapedDecay.store(decay, std::memory_order_relaxed);

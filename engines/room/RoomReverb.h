@@ -36,7 +36,8 @@ public:
     static constexpr int numConvolutions = RoomResponses::numResponses;
 
     RoomReverb();
-    // Stops the shaper first (it exits within one poll interval), then releases the rest.
+    // Stops the shaper first (it gives up a set in progress within milliseconds), then
+    // releases the rest.
     ~RoomReverb();
 
     // Prepares the convolutions for the rate in 32-sample calls and sizes the pre-delay.

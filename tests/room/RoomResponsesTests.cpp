@@ -91,6 +91,21 @@ TEST(RoomResponses, ShorteningKeepsTheFirstThirtyMillisecondsAndTheLength)
     }
 }
 
+// The shaper thread must end promptly when its engine goes: a long extension gives up at
+// the next look after being asked to stop, and says so.
+TEST(RoomResponses, ExtendingGivesUpSoonAfterBeingAskedToStop)
+{
+    const auto& responses = RoomResponses::embedded();
+    RoomResponses::ResponseSet shaped;
+    int looks = 0;
+    EXPECT_FALSE(responses.shapeResponses(1.0f, shaped, [&looks] { return ++looks >= 3; }));
+    EXPECT_EQ(looks, 3);
+
+    looks = 0;
+    EXPECT_TRUE(responses.shapeResponses(1.0f, shaped, [&looks] { return ++looks < 0; }));
+    EXPECT_GE(looks, RoomResponses::numResponses * 2 * RoomResponses::numBands) << "a look per response, channel and band";
+}
+
 TEST(RoomResponses, ExtendingKeepsTheStartAndEndsInAFade)
 {
     const auto& responses = RoomResponses::embedded();
