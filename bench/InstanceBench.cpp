@@ -1,0 +1,68 @@
+// What one plug-in instance holds in memory: the growth of the process's resident set per
+// live processor, each prepared at the row's rate and played at every type (so every engine
+// has touched its buffers and the room its convolutions). The first instance, which also
+// builds what all instances share (the room's analysed recordings), comes and goes before
+// measuring. Linux only (reads /proc/self/statm).
+#include "EngineBench.h"
+
+#if defined(__linux__)
+    #include <malloc.h>
+    #include <unistd.h>
+
+    #include <fstream>
+    #include <memory>
+    #include <vector>
+
+namespace
+{
+using namespace corvane;
+using namespace corvane::bench;
+
+double residentMegabytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+std::unique_ptr<CorvaneEffectsAudioProcessor> playedInstance(double rate)
+{
+    auto processor = std::make_unique<CorvaneEffectsAudioProcessor>();
+    processor->prepareToPlay(rate, hostBlockSamples);
+    juce::AudioBuffer<float> buffer(2, hostBlockSamples);
+    juce::MidiBuffer midi;
+    auto* type = processor->getParameterState().getParameter(ids::reverbType);
+    for (int t = 0; t < 4; ++t)
+    {
+        type->setValueNotifyingHost(type->convertTo0to1(static_cast<float>(t)));
+        for (int block = 0; block < static_cast<int>(0.5 * rate / hostBlockSamples); ++block)
+        {
+            fillNoise(buffer, static_cast<std::uint64_t>(block + 1));
+            processor->processBlock(buffer, midi);
+        }
+    }
+    return processor;
+}
+
+void instanceMemory(benchmark::State& state)
+{
+    const double rate = static_cast<double>(state.range(0));
+    constexpr int instances = 8;
+    playedInstance(rate).reset();
+    for (auto _ : state)
+    {
+        malloc_trim(0);
+        const double before = residentMegabytes();
+        std::vector<std::unique_ptr<CorvaneEffectsAudioProcessor>> live;
+        for (int k = 0; k < instances; ++k)
+            live.push_back(playedInstance(rate));
+        // Let the shapers and the convolutions' loaders finish what the type changes started.
+        juce::Thread::sleep(500);
+        state.counters["MB_per_instance"] = (residentMegabytes() - before) / instances;
+    }
+}
+BENCHMARK(instanceMemory)->Name("Instance/resident memory per live instance")->Arg(48000)->Arg(96000)->Arg(192000)
+    ->Iterations(1)->Unit(benchmark::kMillisecond);
+} // namespace
+#endif
