@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 namespace corvane
@@ -64,18 +65,34 @@ int countThreads()
     return count;
 }
 
+// A thread told to stop is gone a moment after its owner is: the count once it has held
+// still for 50 ms (at most two seconds).
+int settledThreadCount()
+{
+    int count = countThreads();
+    for (int k = 0; k < 40; ++k)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const int now = countThreads();
+        if (now == count)
+            break;
+        count = now;
+    }
+    return count;
+}
+
 // Each processor's room starts a shaper and a loader thread; destroying the processor stops
 // both. Creating and destroying fifty in a row leaves the thread count where it was.
 TEST(RoomThreads, FiftyProcessorsComeAndGoWithoutLeavingThreads)
 {
     { testing::ProcessorHarness warmUp; } // process-wide set-up (the analysed recordings)
-    const int before = countThreads();
+    const int before = settledThreadCount();
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 50; ++i)
         testing::ProcessorHarness host;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_EQ(countThreads(), before);
-    // Far beyond what it takes; a shaper that missed its stop request would hit its 2 s limit.
+    EXPECT_EQ(settledThreadCount(), before);
+    // Far beyond what it takes; a shaper that missed its stop request would hold its engine up.
     EXPECT_LT(seconds, 50 * 1.0) << "50 processors took " << seconds << " s";
     RecordProperty("fiftyProcessorsSeconds", std::to_string(seconds));
 }
