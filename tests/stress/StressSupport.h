@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/PluginProcessor.h"
-
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cstdint>
