@@ -406,6 +406,71 @@ TEST(HostStress, SurvivesRandomHostsInputsAndUsers)
     }
 }
 
+// A tail dying away into the subnormal range must not slow the engines down: blocks of
+// silence after a loud burst cost about what blocks of noise cost. Timed in the same run,
+// interleaved chunk by chunk with a twin processor playing noise, compared by the median of
+// the per-chunk ratio, which a busy machine's pre-emptions leave alone (a subnormal stall
+// costs ten times more). The upper quartile is printed: the room's blocks vary widely.
+TEST(HostStress, SilenceAfterALoudTailCostsNoMoreThanNoise)
+{
+    constexpr double rate = 22050.0;
+    constexpr int blockSize = 256;
+    constexpr int blocksPerChunk = 8;
+    const int chunks = static_cast<int>(8.0 * rate / (blockSize * blocksPerChunk)); // 8 s of tail
+    for (int type = 0; type < 4; ++type)
+    {
+        SCOPED_TRACE("type " + std::to_string(type));
+        CorvaneEffectsAudioProcessor noisy, dying;
+        for (auto* processor : { &noisy, &dying })
+        {
+            auto& state = processor->getParameterState();
+            // Shortest decays and every setting that adds signal path, the mix at 100 %.
+            for (const auto& [id, value] : { std::pair { ids::reverbType, static_cast<float>(type) }, std::pair { ids::reverbMix, 100.0f },
+                                             std::pair { ids::reverbDecay, 0.0f }, std::pair { ids::hallDecay, 0.0f },
+                                             std::pair { ids::roomDecay, 0.0f }, std::pair { ids::reverbWidth, 150.0f } })
+            {
+                auto* parameter = state.getParameter(id);
+                parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+            }
+            processor->prepareToPlay(rate, blockSize);
+        }
+
+        juce::AudioBuffer<float> buffer(2, blockSize);
+        juce::MidiBuffer midi;
+        std::mt19937_64 random(static_cast<std::uint64_t>(type) + 1);
+        for (int block = 0; block < static_cast<int>(0.5 * rate / blockSize); ++block)
+            for (auto* processor : { &noisy, &dying })
+            {
+                testing::fillStressSignal(buffer, testing::StressSignal::noise, 0.0f, random);
+                processor->processBlock(buffer, midi);
+            }
+
+        const auto timeChunk = [&](CorvaneEffectsAudioProcessor& processor, testing::StressSignal signal) {
+            double seconds = 0.0;
+            for (int block = 0; block < blocksPerChunk; ++block)
+            {
+                testing::fillStressSignal(buffer, signal, 0.0f, random);
+                const auto start = std::chrono::steady_clock::now();
+                processor.processBlock(buffer, midi);
+                seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            }
+            return seconds;
+        };
+        std::vector<double> ratios;
+        for (int chunk = 0; chunk < chunks; ++chunk)
+        {
+            const double noise = timeChunk(noisy, testing::StressSignal::noise);
+            ratios.push_back(timeChunk(dying, testing::StressSignal::silence) / noise);
+        }
+        std::sort(ratios.begin(), ratios.end());
+        const double median = ratios[ratios.size() / 2];
+        const double upperQuartile = ratios[ratios.size() * 3 / 4];
+        std::cout << "[ timing   ] type " << type << ": silence after a loud tail / noise per chunk: median " << median
+                  << ", upper quartile " << upperQuartile << std::endl;
+        EXPECT_LT(median, 3.0);
+    }
+}
+
 // A host automating the linked switches on its audio thread must not make the processor
 // post to the message queue from there (a lock, and a write to a pipe): the change takes
 // no more locks than JUCE's own listener lists take for a parameter nobody listens to.
