@@ -14,6 +14,16 @@ inline float biasedTanh(float x, float bias) noexcept
     return tanhX / (1.0f + tanhX * std::tanh(bias));
 }
 
+// tanh of x[0 .. n) into y[0 .. n) (the two may be the same array), four at a time where the
+// processor has SSE2. The vector path follows the float tanh of the classic fdlibm library
+// (tanh through expm1, the same reduction, polynomial and rounding steps), so on a C library
+// built on it, as glibc's is, every value equals std::tanh bit for bit; a group of four with
+// a value of 22 or more in size, or NaN, goes through std::tanh.
+void tanhBlock(const float* x, float* y, int n) noexcept;
+
+// biasedTanh of x[0 .. n), in place, with tanhBlock for the tanh of x.
+void biasedTanhBlock(float* x, int n, float bias) noexcept;
+
 // Output clipper: linear up to |x| = 1, then a tanh knee that never exceeds 2.
 inline float softClip(float x) noexcept
 {

@@ -382,17 +382,26 @@ float PlateReverb::processPass(const Block& block, int first, int count) noexcep
     // Input: drive into the saturator, pre-delay, low-pass.
     for (int k = 0; k < count; ++k)
     {
-        const int i = first + k;
         makeupValues[k] = makeupGain.getNextValue();
         const float drive = driveGain.getNextValue();
+        for (int c = 0; c < 2; ++c)
+            driven[c][k] = drive * block.input[c < block.numChannels ? c : 0][first + k];
+    }
+    for (auto* channel : driven)
+    {
+        dsp::biasedTanhBlock(channel, count, driveBias);
+        for (int k = 0; k < count; ++k)
+            channel[k] *= inputGains[k];
+    }
+    for (int k = 0; k < count; ++k)
+    {
         const double preDelayRead = preDelaySamples.getNextValue() + 1.0;
         const int whole = static_cast<int>(preDelayRead);
         const auto fraction = static_cast<float>(preDelayRead - whole);
         for (int c = 0; c < 2; ++c)
         {
             auto& path = inputs[static_cast<size_t>(c)];
-            const float x = block.input[c < block.numChannels ? c : 0][i];
-            path.preDelay.push(dsp::biasedTanh(drive * x, driveBias) * inputGains[k]);
+            path.preDelay.push(driven[c][k]);
             const float a = path.preDelay.tap(whole);
             const float b = path.preDelay.tap(whole + 1);
             path.lowPassState += (a + (b - a) * fraction - path.lowPassState) * inputLowPassCoefficient;

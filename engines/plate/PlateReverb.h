@@ -170,6 +170,7 @@ private:
     {
         float a[maxFramesPerPass], b[maxFramesPerPass], c[maxFramesPerPass], d[maxFramesPerPass], t[maxFramesPerPass];
     } readPoints {};
+    float driven[2][maxFramesPerPass] {}; // each channel's input after the drive
     float diffused[2][maxFramesPerPass] {};
     float early[2][maxFramesPerPass] {};
     float tankSignal[maxFramesPerPass] {};

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 namespace corvane::dsp
 {
@@ -77,6 +80,73 @@ TEST(BiasedTanh, PassesThroughZeroWithUnitSlopeAndSaturatesAsymmetrically)
         EXPECT_NEAR(biasedTanh(30.0f, bias), 1.0 / (1.0 + tanhBias), 1.0e-6) << bias;
         EXPECT_NEAR(biasedTanh(-30.0f, bias), -1.0 / (1.0 - tanhBias), 1.0e-6) << bias;
         EXPECT_LT(biasedTanh(2.0f, bias), -biasedTanh(-2.0f, bias)) << bias;
+    }
+}
+float floatFromBits(std::uint32_t bits)
+{
+    float x = 0.0f;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
+
+std::int64_t orderedBits(float x)
+{
+    std::int32_t bits = 0;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits < 0 ? -static_cast<std::int64_t>(bits & 0x7fffffff) : bits;
+}
+
+// The block tanh against std::tanh on a sweep of every 997th float (both signs, every range of
+// its reduction, the tiny and the saturated ends, NaN, infinities), in blocks whose ends fall
+// at every offset. On x86-64 Linux the C library's tanh is the one it follows: bit for bit;
+// elsewhere within 2 units in the last place.
+TEST(TanhBlock, MatchesTheLibraryTanhOverEveryRangeOfFloats)
+{
+#if defined(__x86_64__) && defined(__linux__)
+    const std::int64_t tolerance = 0;
+#else
+    const std::int64_t tolerance = 2;
+#endif
+    std::vector<float> x, y;
+    for (std::uint64_t bits = 0; bits < (std::uint64_t { 1 } << 32); bits += 997)
+        x.push_back(floatFromBits(static_cast<std::uint32_t>(bits)));
+    for (const float special : { 0.0f, -0.0f, 1.0f, -1.0f, 22.0f, -22.0f, 21.999998f })
+        x.push_back(special);
+    y.resize(x.size());
+
+    int failures = 0;
+    for (size_t start = 0, length = 1; start < x.size(); start += length, length = length % 13 + 1)
+    {
+        const int n = static_cast<int>(std::min(length, x.size() - start));
+        tanhBlock(x.data() + start, y.data() + start, n);
+    }
+    for (size_t i = 0; i < x.size() && failures < 10; ++i)
+    {
+        const float expected = std::tanh(x[i]);
+        if (std::isnan(expected))
+        {
+            if (!std::isnan(y[i]))
+                ADD_FAILURE() << "tanh(" << x[i] << ") gave " << y[i] << ", not NaN", ++failures;
+        }
+        else if (std::llabs(orderedBits(expected) - orderedBits(y[i])) > tolerance)
+        {
+            ADD_FAILURE() << std::hexfloat << "tanh(" << x[i] << ") = " << expected << ", block gave " << y[i];
+            ++failures;
+        }
+    }
+}
+
+TEST(TanhBlock, BiasedFormRunsInPlaceAsTheSampleBySampleOne)
+{
+    for (const float bias : { 0.12f, 0.08f })
+    {
+        std::vector<float> x;
+        for (int i = -300; i <= 300; ++i)
+            x.push_back(0.1f * static_cast<float>(i) + 0.0137f);
+        auto y = x;
+        biasedTanhBlock(y.data(), static_cast<int>(y.size()), bias);
+        for (size_t i = 0; i < x.size(); ++i)
+            EXPECT_NEAR(y[i], biasedTanh(x[i], bias), 2.0e-7f * (1.0f + std::fabs(y[i]))) << x[i];
     }
 }
 } // namespace

@@ -1,0 +1,170 @@
+#include "dsp/Saturation.h"
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include <emmintrin.h>
+#define CORVANE_TANH_SSE2 1
+#endif
+
+namespace corvane::dsp
+{
+namespace
+{
+#if CORVANE_TANH_SSE2
+__m128 floatsFromBits(int bits) noexcept
+{
+    return _mm_castsi128_ps(_mm_set1_epi32(bits));
+}
+
+__m128 asMask(__m128i mask) noexcept
+{
+    return _mm_castsi128_ps(mask);
+}
+
+// mask ? a : b, lane by lane.
+__m128 select(__m128 mask, __m128 a, __m128 b) noexcept
+{
+    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+}
+
+// a * 2^k, by adding k to the exponent field (the results here stay normal).
+__m128 scaleByPowerOfTwo(__m128 a, __m128i k) noexcept
+{
+    return _mm_castsi128_ps(_mm_add_epi32(_mm_castps_si128(a), _mm_slli_epi32(k, 23)));
+}
+
+// 2^-k for 0 <= k <= 126.
+__m128 powerOfTwoBelowOne(__m128i k) noexcept
+{
+    return _mm_castsi128_ps(_mm_slli_epi32(_mm_sub_epi32(_mm_set1_epi32(127), k), 23));
+}
+
+// exp(u) - 1 for the arguments tanh hands over: -2 < u <= 0 or 2 <= u < 44, with the bits
+// of |u| beside it. The reduction u = k ln2 + r (ln2 split in a high part whose products
+// with k are exact and a low part), the rational approximation of expm1(r) with its
+// correction term c, and the reconstruction for each range of k are fdlibm's.
+__m128 expm1ForTanh(__m128 u, __m128i magnitudeBits) noexcept
+{
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 ln2High = floatsFromBits(0x3f317180);
+    const __m128 ln2Low = floatsFromBits(0x3717f7d1);
+    const __m128 inverseLn2 = floatsFromBits(0x3fb8aa3b);
+
+    // |u| at or above 1.5 ln2: k = u / ln2 rounded half away from 0; between 0.5 ln2 and
+    // 1.5 ln2 (negative u only here): k = -1; below: k = 0.
+    const __m128i far = _mm_cmpgt_epi32(magnitudeBits, _mm_set1_epi32(0x3f851591));
+    const __m128i near = _mm_andnot_si128(far, _mm_cmpgt_epi32(magnitudeBits, _mm_set1_epi32(0x3eb17218)));
+    const __m128 roundingHalf = _mm_or_ps(half, _mm_and_ps(u, _mm_set1_ps(-0.0f)));
+    const __m128i kFar = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(inverseLn2, u), roundingHalf));
+    const __m128i k = _mm_or_si128(_mm_and_si128(far, kFar), near); // near lanes: -1
+    const __m128 kFloat = _mm_cvtepi32_ps(k);
+
+    // k = 0 leaves hi = u and lo = 0, so r = u exactly.
+    const __m128 hi = _mm_sub_ps(u, _mm_mul_ps(kFloat, ln2High));
+    const __m128 lo = _mm_mul_ps(kFloat, ln2Low);
+    const __m128 r = _mm_sub_ps(hi, lo);
+    const __m128 c = _mm_sub_ps(_mm_sub_ps(hi, r), lo);
+
+    // expm1(r) on |r| <= 0.5 ln2: r - (r e - r^2 / 2) with e from the rational fit in r^2 / 2.
+    const __m128 halfR = _mm_mul_ps(half, r);
+    const __m128 halfSquare = _mm_mul_ps(r, halfR);
+    __m128 r1 = _mm_mul_ps(halfSquare, floatsFromBits(static_cast<int>(0xb457edbbu)));
+    r1 = _mm_mul_ps(halfSquare, _mm_add_ps(floatsFromBits(0x36867e54), r1));
+    r1 = _mm_mul_ps(halfSquare, _mm_add_ps(floatsFromBits(static_cast<int>(0xb8a670cdu)), r1));
+    r1 = _mm_mul_ps(halfSquare, _mm_add_ps(floatsFromBits(0x3ad00d01), r1));
+    r1 = _mm_mul_ps(halfSquare, _mm_add_ps(floatsFromBits(static_cast<int>(0xbd088889u)), r1));
+    r1 = _mm_add_ps(one, r1);
+    const __m128 t = _mm_sub_ps(_mm_set1_ps(3.0f), _mm_mul_ps(r1, halfR));
+    const __m128 e = _mm_mul_ps(halfSquare, _mm_div_ps(_mm_sub_ps(r1, t), _mm_sub_ps(_mm_set1_ps(6.0f), _mm_mul_ps(r, t))));
+    const __m128 resultK0 = _mm_sub_ps(r, _mm_sub_ps(_mm_mul_ps(r, e), halfSquare));
+
+    // Reconstruction: expm1(u) = 2^k (expm1(r) + 1) - 1, each range of k in its own order.
+    const __m128 ec = _mm_sub_ps(_mm_sub_ps(_mm_mul_ps(r, _mm_sub_ps(e, c)), c), halfSquare);
+    const __m128 resultMinusOne = _mm_sub_ps(_mm_mul_ps(half, _mm_sub_ps(r, ec)), half);
+    const __m128 rMinusE = _mm_sub_ps(ec, r); // e - r, as fdlibm forms it
+    const __m128 resultWide = _mm_sub_ps(scaleByPowerOfTwo(_mm_sub_ps(one, rMinusE), k), one);
+    const __m128 powerBelow = powerOfTwoBelowOne(k);
+    const __m128 resultLow = scaleByPowerOfTwo(_mm_sub_ps(_mm_sub_ps(one, powerBelow), rMinusE), k);
+    const __m128 resultHigh = scaleByPowerOfTwo(_mm_add_ps(_mm_sub_ps(r, _mm_add_ps(ec, powerBelow)), one), k);
+
+    const __m128i kIsZero = _mm_cmpeq_epi32(k, _mm_setzero_si128());
+    const __m128i kIsMinusOne = _mm_cmpeq_epi32(k, _mm_set1_epi32(-1));
+    const __m128i kIsLow = _mm_and_si128(_mm_cmpgt_epi32(k, _mm_set1_epi32(1)), _mm_cmplt_epi32(k, _mm_set1_epi32(23)));
+    const __m128i kIsHigh = _mm_and_si128(_mm_cmpgt_epi32(k, _mm_set1_epi32(22)), _mm_cmplt_epi32(k, _mm_set1_epi32(57)));
+
+    __m128 result = resultWide; // k <= -2 or k > 56
+    result = select(asMask(kIsHigh), resultHigh, result);
+    result = select(asMask(kIsLow), resultLow, result);
+    result = select(asMask(kIsMinusOne), resultMinusOne, result);
+    result = select(asMask(kIsZero), resultK0, result);
+    // Below 2^-25 expm1(u) is u.
+    return select(asMask(_mm_cmplt_epi32(magnitudeBits, _mm_set1_epi32(0x33000000))), u, result);
+}
+
+// tanh of four values; false (and nothing stored) when one of them is NaN or at least 22 in
+// size, which the caller evaluates one by one.
+bool tanh4(const float* x, float* y) noexcept
+{
+    const __m128 in = _mm_loadu_ps(x);
+    const __m128i bits = _mm_castps_si128(in);
+    const __m128i magnitudeBits = _mm_and_si128(bits, _mm_set1_epi32(0x7fffffff));
+    if (_mm_movemask_ps(asMask(_mm_cmpgt_epi32(magnitudeBits, _mm_set1_epi32(0x41afffff)))) != 0)
+        return false;
+
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 two = _mm_set1_ps(2.0f);
+    const __m128 signBit = _mm_set1_ps(-0.0f);
+    const __m128 magnitude = _mm_castsi128_ps(magnitudeBits);
+
+    // From |x| = 1 up: 1 - 2 / (expm1(2|x|) + 2); below: -expm1(-2|x|) / (expm1(-2|x|) + 2).
+    const __m128 atLeastOne = asMask(_mm_cmpgt_epi32(magnitudeBits, _mm_set1_epi32(0x3f7fffff)));
+    const __m128 twice = _mm_mul_ps(two, magnitude);
+    const __m128 u = _mm_or_ps(twice, _mm_andnot_ps(atLeastOne, signBit));
+    const __m128 t = expm1ForTanh(u, _mm_castps_si128(twice));
+    const __m128 large = _mm_sub_ps(one, _mm_div_ps(two, _mm_add_ps(t, two)));
+    const __m128 small = _mm_div_ps(_mm_xor_ps(t, signBit), _mm_add_ps(t, two));
+    const __m128 z = _mm_xor_ps(select(atLeastOne, large, small), _mm_and_ps(in, signBit));
+
+    // Below 2^-55 (and at zero): x (1 + x).
+    const __m128 tiny = asMask(_mm_cmplt_epi32(magnitudeBits, _mm_set1_epi32(0x24000000)));
+    _mm_storeu_ps(y, select(tiny, _mm_mul_ps(in, _mm_add_ps(one, in)), z));
+    return true;
+}
+#endif
+} // namespace
+
+void tanhBlock(const float* x, float* y, int n) noexcept
+{
+    int i = 0;
+#if CORVANE_TANH_SSE2
+    for (; i + 4 <= n; i += 4)
+        if (!tanh4(x + i, y + i))
+            for (int j = i; j < i + 4; ++j)
+                y[j] = std::tanh(x[j]);
+    if (i < n)
+    {
+        float in[4] = {}, out[4] = {};
+        const int rest = n - i;
+        for (int j = 0; j < rest; ++j)
+            in[j] = x[i + j];
+        if (tanh4(in, out))
+            for (int j = 0; j < rest; ++j)
+                y[i + j] = out[j];
+        else
+            for (int j = 0; j < rest; ++j)
+                y[i + j] = std::tanh(in[j]);
+        i = n;
+    }
+#endif
+    for (; i < n; ++i)
+        y[i] = std::tanh(x[i]);
+}
+
+void biasedTanhBlock(float* x, int n, float bias) noexcept
+{
+    tanhBlock(x, x, n);
+    const float tanhBias = std::tanh(bias);
+    for (int i = 0; i < n; ++i)
+        x[i] = x[i] / (1.0f + x[i] * tanhBias);
+}
+} // namespace corvane::dsp
