@@ -1,5 +1,6 @@
 // What one plug-in instance holds in memory: the growth of the process's resident set per
-// live processor, each prepared at the row's rate and played at every type (so every engine
+// live processor, each prepared at the row's rate (with the default room decay or its
+// longest) and played at every type (so every engine
 // has touched its buffers and the room its convolutions). The first instance, which also
 // builds what all instances share (the room's analysed recordings), comes and goes before
 // measuring. Linux only (reads /proc/self/statm).
@@ -26,9 +27,14 @@ double residentMegabytes()
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-std::unique_ptr<CorvaneEffectsAudioProcessor> playedInstance(double rate)
+std::unique_ptr<CorvaneEffectsAudioProcessor> playedInstance(double rate, bool longestRoom)
 {
     auto processor = std::make_unique<CorvaneEffectsAudioProcessor>();
+    if (longestRoom)
+    {
+        auto* decay = processor->getParameterState().getParameter(ids::roomDecay);
+        decay->setValueNotifyingHost(1.0f);
+    }
     processor->prepareToPlay(rate, hostBlockSamples);
     juce::AudioBuffer<float> buffer(2, hostBlockSamples);
     juce::MidiBuffer midi;
@@ -48,21 +54,24 @@ std::unique_ptr<CorvaneEffectsAudioProcessor> playedInstance(double rate)
 void instanceMemory(benchmark::State& state)
 {
     const double rate = static_cast<double>(state.range(0));
+    const bool longestRoom = state.range(1) != 0;
     constexpr int instances = 8;
-    playedInstance(rate).reset();
+    playedInstance(rate, longestRoom).reset();
     for (auto _ : state)
     {
         malloc_trim(0);
         const double before = residentMegabytes();
         std::vector<std::unique_ptr<CorvaneEffectsAudioProcessor>> live;
         for (int k = 0; k < instances; ++k)
-            live.push_back(playedInstance(rate));
+            live.push_back(playedInstance(rate, longestRoom));
         // Let the shapers and the convolutions' loaders finish what the type changes started.
         juce::Thread::sleep(500);
         state.counters["MB_per_instance"] = (residentMegabytes() - before) / instances;
     }
 }
-BENCHMARK(instanceMemory)->Name("Instance/resident memory per live instance")->Arg(48000)->Arg(96000)->Arg(192000)
+// Arguments: the rate, and 1 for the room at its longest decay (the longest responses).
+BENCHMARK(instanceMemory)->Name("Instance/resident memory per live instance")->ArgNames({ "rate", "longestRoom" })
+    ->Args({ 48000, 0 })->Args({ 48000, 1 })->Args({ 96000, 0 })->Args({ 96000, 1 })->Args({ 192000, 0 })
     ->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace
 #endif
