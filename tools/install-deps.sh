@@ -22,7 +22,7 @@ windows=0
 if [[ "${1:-}" == "--windows" ]]; then
     # MinGW-w64 with POSIX threads, its zlib, Wine to run the results, and dpkg-dev for
     # "apt-get source" of the image codecs that Debian ships no MinGW build of.
-    packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev wine64 dpkg-dev flac
+    packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev wine wine64 dpkg-dev flac
                imagemagick)
     windows=1
 fi
