@@ -54,6 +54,6 @@ build_codec libjpeg-turbo lib/libjpeg.a \
 cmake -S "$root" -B "$build_dir" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
     -DCORVANE_BUILD_TESTS=OFF -DCORVANE_BUILD_BENCH=OFF -DCORVANE_WINDOWS_CODECS="$codecs" \
     "${launcher[@]}" >/dev/null
-cmake --build "$build_dir" -j"$jobs" --target CorvaneReverb_VST3 corvane-render corvane-hostview
+cmake --build "$build_dir" -j"$jobs" --target CorvaneReverb_VST3 corvane-render corvane-hostview corvane-vst3info
 
 echo "Windows bundle: $build_dir/CorvaneReverb_artefacts/Release/VST3/Corvane Reverb.vst3"

@@ -183,8 +183,16 @@ HostedPlugin::HostedPlugin(const juce::File& bundle, double sampleRate, int bloc
     if (!bundle.exists())
         throw fileError("plug-in not found: " + bundle.getFullPathName().toStdString() + " (build it, or name the bundle with --plugin)");
 
+    // JUCE's VST3 host opens a bundle folder itself on Linux; on Windows it wants the module
+    // inside the bundle, as Windows hosts pass it.
+    auto module = bundle;
+#if JUCE_WINDOWS
+    if (bundle.isDirectory())
+        module = bundle.getChildFile("Contents/x86_64-win").getChildFile(bundle.getFileName());
+#endif
+
     juce::OwnedArray<juce::PluginDescription> found;
-    juce::VST3PluginFormat().findAllTypesForFile(found, bundle.getFullPathName());
+    juce::VST3PluginFormat().findAllTypesForFile(found, module.getFullPathName());
     if (found.isEmpty())
         throw fileError("no VST3 plug-in in " + bundle.getFullPathName().toStdString());
     description = *found[0];

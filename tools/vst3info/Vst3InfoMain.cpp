@@ -7,6 +7,8 @@
 #include <pluginterfaces/base/ipluginbase.h>
 
 #include <cstdio>
+#include <cstring>
+#include <utility>
 
 namespace
 {
@@ -33,9 +35,19 @@ juce::String text(const char* chars, size_t size)
     return juce::String::fromUTF8(chars, static_cast<int>(strnlen(chars, size)));
 }
 
+// The class id as the plug-in declares it (four 32-bit words): where the SDK is COM-compatible
+// (Windows) the first eight bytes are stored in GUID order, so they are turned back here.
 juce::String hex(const Steinberg::TUID id)
 {
-    return juce::String::toHexString(id, 16, 0).toUpperCase();
+    unsigned char bytes[16];
+    std::memcpy(bytes, id, sizeof bytes);
+#if COM_COMPATIBLE
+    std::swap(bytes[0], bytes[3]);
+    std::swap(bytes[1], bytes[2]);
+    std::swap(bytes[4], bytes[5]);
+    std::swap(bytes[6], bytes[7]);
+#endif
+    return juce::String::toHexString(bytes, 16, 0).toUpperCase();
 }
 
 void print(const juce::String& line)
