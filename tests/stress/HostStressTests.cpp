@@ -383,6 +383,9 @@ TEST(HostStress, SurvivesRandomHostsInputsAndUsers)
         coverage.layouts.insert(channels);
         coverage.audioSeconds += static_cast<double>(samples) / rate;
         ++coverage.prepares;
+        if (std::getenv("CORVANE_STRESS_SECONDS") != nullptr)
+            std::cout << "[ segment  ] " << segment + 1 << " of " << segments << ": " << channels << " channels, " << rate
+                      << " Hz, blocks up to " << maximumBlock << ", " << coverage.audioSeconds << " s of audio so far" << std::endl;
     }
     coverage.messageThreadActions = user.actions;
     RecordProperty("coverage", coverage.summary());
