@@ -4,6 +4,8 @@
 
 namespace corvane::dsp
 {
+class BiquadPair;
+
 // One second-order section (a0 = 1) in transposed direct form II, with a state for each of
 // up to two channels. Coefficients and states are double; a new section is the identity.
 class Biquad
@@ -37,6 +39,8 @@ public:
     double magnitudeAt(double frequencyHz, double sampleRate) const noexcept { return std::abs(responseAt(frequencyHz, sampleRate)); }
 
 private:
+    friend class BiquadPair; // runs both channels side by side
+
     double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
     double s1[2] = { 0.0, 0.0 };
     double s2[2] = { 0.0, 0.0 };

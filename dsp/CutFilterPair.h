@@ -32,6 +32,12 @@ public:
         return x;
     }
 
+    // The two sections, for running both channels side by side (BiquadPair): the low cut's
+    // output replaces x by getLowCutEnable() of the way when that is above 0, then the high
+    // cut's likewise, exactly as process does.
+    Biquad& getLowCutSection() noexcept { return highPass; }
+    Biquad& getHighCutSection() noexcept { return lowPass; }
+
     float getLowCutHz() const noexcept { return lowCutCurrent; }
     float getHighCutHz() const noexcept { return highCutCurrent; }
     float getLowCutTargetHz() const noexcept { return lowCutTarget; }

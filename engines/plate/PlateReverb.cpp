@@ -1,5 +1,6 @@
 #include "engines/plate/PlateReverb.h"
 
+#include "dsp/BiquadPair.h"
 #include "dsp/Dwell.h"
 #include "dsp/OnePole.h"
 #include "dsp/Saturation.h"
@@ -474,10 +475,9 @@ float PlateReverb::processPass(const Block& block, int first, int count) noexcep
         side.tankOut = side.tankOutputs[count - 1];
 
     // Output: the early diffusion and the taps, each read as the line stood after its sample.
-    float peak = 0.0f;
     for (int o = 0; o < block.numChannels; ++o)
     {
-        float* acc = tankSignal;
+        float* acc = outputMix[o];
         for (int k = 0; k < count; ++k)
             acc[k] = earlyWeight * early[o][k];
         for (const auto& tap : taps[static_cast<size_t>(o)])
@@ -486,18 +486,58 @@ float PlateReverb::processPass(const Block& block, int first, int count) noexcep
             for (int k = 0; k < count; ++k)
                 acc[k] += tap.sign * written[k];
         }
+    }
+    filterOutput(block.numChannels, count);
+
+    float peak = 0.0f;
+    for (int o = 0; o < block.numChannels; ++o)
+    {
         float* out = block.output[o] + first;
         for (int k = 0; k < count; ++k)
         {
-            float x = acc[k] * outputLevel;
-            x = cutFilters.process(x, o);
-            x = static_cast<float>(toneLowPass.process(x, o));
-            const float y = dsp::softClip(dsp::finiteOrZero(x) * softClipDrive);
+            const float y = dsp::softClip(dsp::finiteOrZero(outputMix[o][k]) * softClipDrive);
             out[k] += y * wetGains[k] * makeupValues[k];
             peak = std::max(peak, std::abs(y));
         }
     }
     return peak;
+}
+
+// The output level, the cut filters and the tone low-pass over one pass of outputMix, in
+// place; the two channels side by side where the processor allows.
+void PlateReverb::filterOutput(int numChannels, int count) noexcept
+{
+#if CORVANE_BIQUAD_PAIR
+    if (numChannels == 2)
+    {
+        dsp::BiquadPair lowCut(cutFilters.getLowCutSection()), highCut(cutFilters.getHighCutSection()), toneCut(toneLowPass);
+        const bool lowCutOn = cutFilters.getLowCutEnable() > 0.0f;
+        const bool highCutOn = cutFilters.getHighCutEnable() > 0.0f;
+        const __m128 lowCutEnable = _mm_set1_ps(cutFilters.getLowCutEnable());
+        const __m128 highCutEnable = _mm_set1_ps(cutFilters.getHighCutEnable());
+        const __m128 level = _mm_set1_ps(outputLevel);
+        for (int k = 0; k < count; ++k)
+        {
+            __m128 x = _mm_mul_ps(_mm_setr_ps(outputMix[0][k], outputMix[1][k], 0.0f, 0.0f), level);
+            const __m128 lowCutOut = _mm_cvtpd_ps(lowCut.process(_mm_cvtps_pd(x)));
+            if (lowCutOn)
+                x = _mm_add_ps(x, _mm_mul_ps(_mm_sub_ps(lowCutOut, x), lowCutEnable));
+            const __m128 highCutOut = _mm_cvtpd_ps(highCut.process(_mm_cvtps_pd(x)));
+            if (highCutOn)
+                x = _mm_add_ps(x, _mm_mul_ps(_mm_sub_ps(highCutOut, x), highCutEnable));
+            x = _mm_cvtpd_ps(toneCut.process(_mm_cvtps_pd(x)));
+            _mm_store_ss(outputMix[0] + k, x);
+            _mm_store_ss(outputMix[1] + k, _mm_shuffle_ps(x, x, _MM_SHUFFLE(1, 1, 1, 1)));
+        }
+        return;
+    }
+#endif
+    for (int o = 0; o < numChannels; ++o)
+        for (int k = 0; k < count; ++k)
+        {
+            const float x = cutFilters.process(outputMix[o][k] * outputLevel, o);
+            outputMix[o][k] = static_cast<float>(toneLowPass.process(x, o));
+        }
 }
 
 void PlateReverb::processQuiet(int numSamples) noexcept

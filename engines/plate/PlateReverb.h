@@ -124,6 +124,7 @@ private:
     };
 
     float processPass(const Block& block, int first, int count) noexcept;
+    void filterOutput(int numChannels, int count) noexcept;
     void processQuiet(int numSamples) noexcept;
     void glideSlowSettings(int numSamples) noexcept;
     void setDecay(float seconds) noexcept;
@@ -174,6 +175,7 @@ private:
     float diffused[2][maxFramesPerPass] {};
     float early[2][maxFramesPerPass] {};
     float tankSignal[maxFramesPerPass] {};
+    float outputMix[2][maxFramesPerPass] {}; // each output channel's taps and early diffusion
     float written[maxFramesPerPass] {};
 };
 } // namespace corvane
