@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace corvane
@@ -39,13 +38,12 @@ constexpr double smoothingSeconds = 0.05;
 constexpr double sizeGlideSeconds = 0.08;
 constexpr float largestSize = 2.0f;
 
-// Convolution heads of 256 samples, computed directly each call: no latency at 32-sample
-// calls, and the long tail in larger partitions behind it.
-constexpr int convolutionHeadSamples = 256;
 constexpr int preparedChunkSamples = 32;
 constexpr int unpreparedChunkSamples = 512;
-// Commands the loader thread can hold: new responses and engines to release.
-constexpr int loaderQueueEntries = 256;
+// The longest response the shaper builds; the convolvers are laid out for it.
+constexpr double longestResponseSeconds = 2.0;
+// A new set of responses fades in over this long once the convolvers have it complete.
+constexpr double crossfadeSeconds = 0.05;
 
 // The shaper looks for a new decay this often; the audio thread only writes atomics.
 constexpr int shaperPollMs = 10;
@@ -60,12 +58,6 @@ bool approximatelyEqual(float a, float b) noexcept
     const float difference = std::abs(a - b);
     return difference <= std::numeric_limits<float>::min()
            || difference <= std::max(std::abs(a), std::abs(b)) * std::numeric_limits<float>::epsilon();
-}
-
-void loadResponse(juce::dsp::Convolution& convolution, juce::AudioBuffer<float>&& response, double rate) noexcept
-{
-    convolution.loadImpulseResponse(std::move(response), rate, juce::dsp::Convolution::Stereo::yes,
-                                    juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
 }
 } // namespace
 
@@ -105,11 +97,15 @@ public:
             RoomResponses::ResponseSet shaped;
             if (!engine.responses.shapeResponses(decay, shaped, [this] { return threadShouldExit(); }))
                 return;
-            for (size_t k = 0; k < shaped.size(); ++k)
-                engine.pendingResponses[k] = std::move(shaped[k]);
-            lastShapedDecay.store(decay, std::memory_order_relaxed);
-            setsBuilt.fetch_add(1, std::memory_order_relaxed);
-            engine.responsesPending.exchange(true, std::memory_order_acq_rel);
+            {
+                const juce::ScopedLock layout(engine.layoutLock);
+                engine.installSpareResponses(shaped);
+                for (size_t k = 0; k < shaped.size(); ++k)
+                    engine.pendingResponses[k] = std::move(shaped[k]);
+                lastShapedDecay.store(decay, std::memory_order_relaxed);
+                setsBuilt.fetch_add(1, std::memory_order_relaxed);
+                engine.responsesPending.exchange(true, std::memory_order_acq_rel);
+            }
             setFinished.signal();
         }
     }
@@ -126,7 +122,7 @@ private:
     RoomReverb& engine;
 };
 
-RoomReverb::RoomReverb() : responses(RoomResponses::embedded()), loaderQueue(loaderQueueEntries)
+RoomReverb::RoomReverb() : responses(RoomResponses::embedded())
 {
     driveGain.setCurrentAndTargetValue(1.0f);
     makeupGain.setCurrentAndTargetValue(1.0f);
@@ -138,24 +134,16 @@ RoomReverb::RoomReverb() : responses(RoomResponses::embedded()), loaderQueue(loa
     for (auto& line : preDelayLines)
         line.assign(static_cast<size_t>(std::ceil(maxPreDelaySeconds * sampleRate)) + lineGuardSamples, 0.0f);
 
-    // The convolutions are prepared for the recordings' rate before they get their responses
-    // (the set for 0.25 s, the recordings themselves), so that the loader builds them without
-    // resampling while this thread goes on; prepare installs them.
-    const juce::dsp::ProcessSpec defaultSpec { sampleRate, static_cast<juce::uint32>(preparedChunkSamples), 2 };
-    for (int k = 0; k < numConvolutions; ++k)
-    {
-        auto& convolution = convolutions[static_cast<size_t>(k)];
-        convolution = std::make_unique<juce::dsp::Convolution>(juce::dsp::Convolution::NonUniform { convolutionHeadSamples },
-                                                               loaderQueue);
-        convolution->prepare(defaultSpec);
-        workBuffers[static_cast<size_t>(k)].setSize(2, chunkSize);
-        workBuffers[static_cast<size_t>(k)].clear();
-    }
-    RoomResponses::ResponseSet initial;
-    responses.shapeResponses(shapedDecay, initial);
-    for (int k = 0; k < numConvolutions; ++k)
-        if (initial[static_cast<size_t>(k)].getNumSamples() > 0)
-            loadResponse(*convolutions[static_cast<size_t>(k)], std::move(initial[static_cast<size_t>(k)]), responses.getResponseRate());
+    for (auto& channel : drivenInput)
+        channel.assign(static_cast<size_t>(unpreparedChunkSamples), 0.0f);
+    for (auto& pair : pairOutputs)
+        for (auto& channel : pair)
+            channel.assign(static_cast<size_t>(unpreparedChunkSamples), 0.0f);
+
+    // The set for 0.25 s (the recordings themselves) plays from the start; prepare lays the
+    // convolvers out again for the host's rate.
+    responses.shapeResponses(shapedDecay, installedResponses);
+    layOutConvolvers();
 
     shaper = std::make_unique<Shaper>(*this);
     shaper->startThread();
@@ -166,18 +154,54 @@ RoomReverb::~RoomReverb()
     shaper->stop();
 }
 
+// Lays the convolvers out for the current rate and gives them the set that plays. Off the
+// audio thread, while audio is stopped.
+void RoomReverb::layOutConvolvers()
+{
+    const juce::ScopedLock layout(layoutLock);
+    // A set handed over but not taken yet plays from now on; one being faded in is complete.
+    const bool pending = responsesPending.load(std::memory_order_acquire);
+    if (pending)
+    {
+        if (! handOverRunning)
+        {
+            std::swap(installedResponses, pendingResponses);
+            shapedDecay = shaper != nullptr ? shaper->lastShapedDecay.load(std::memory_order_relaxed) : shapedDecay;
+        }
+        handOverRunning = false;
+        responsesPending.exchange(false, std::memory_order_acq_rel);
+    }
+    if (! pending && sampleRate == laidOutRate)
+    {
+        for (auto& convolver : convolvers)
+            convolver.finishCrossfade();
+        return;
+    }
+    laidOutRate = sampleRate;
+    int longest = static_cast<int>(std::ceil(longestResponseSeconds * responses.getResponseRate()));
+    for (const auto& response : installedResponses)
+        longest = std::max(longest, response.getNumSamples());
+    const double ratio = sampleRate / responses.getResponseRate();
+    const int maxSamples = static_cast<int>(std::ceil(longest * ratio)) + 1;
+    const int crossfadeSamples = std::max(1, static_cast<int>(std::lround(crossfadeSeconds * sampleRate)));
+    for (auto& convolver : convolvers)
+        convolver.prepare(maxSamples, crossfadeSamples);
+    for (int p = 0; p < numPairs; ++p)
+        convolvers[static_cast<size_t>(p)].setResponses(convolvers[static_cast<size_t>(p)].getCurrentSlot(),
+                                                        atHostRate(installedResponses[static_cast<size_t>(2 * p)]),
+                                                        atHostRate(installedResponses[static_cast<size_t>(2 * p + 1)]));
+}
+
 void RoomReverb::prepare(double newSampleRate)
 {
     sampleRate = newSampleRate;
     chunkSize = preparedChunkSamples;
-    const juce::dsp::ProcessSpec spec { sampleRate, static_cast<juce::uint32>(chunkSize), 2 };
-    for (int k = 0; k < numConvolutions; ++k)
-    {
-        convolutions[static_cast<size_t>(k)]->prepare(spec);
-        workBuffers[static_cast<size_t>(k)].setSize(2, chunkSize);
-        workBuffers[static_cast<size_t>(k)].clear();
-        workBufferSilent[static_cast<size_t>(k)] = false;
-    }
+    layOutConvolvers();
+    for (auto& pair : pairOutputs)
+        for (auto& channel : pair)
+            std::fill(channel.begin(), channel.end(), 0.0f);
+    pairOutputSilent.fill(false);
+    convolutionActive.fill(false);
 
     for (auto& line : preDelayLines)
         line.assign(static_cast<size_t>(std::ceil(maxPreDelaySeconds * sampleRate)) + lineGuardSamples, 0.0f);
@@ -201,8 +225,8 @@ void RoomReverb::prepare(double newSampleRate)
 
 void RoomReverb::reset() noexcept
 {
-    for (auto& convolution : convolutions)
-        convolution->reset();
+    for (auto& convolver : convolvers)
+        convolver.reset();
     for (auto& line : preDelayLines)
         std::fill(line.begin(), line.end(), 0.0f);
     preDelayWriteIndex = 0;
@@ -266,48 +290,91 @@ float RoomReverb::pairWeight(float sizeValue, int pair) noexcept
     return std::sqrt(std::max(0.0f, 1.0f - std::abs(sizeValue - static_cast<float>(pair))));
 }
 
-// Takes a finished set, if there is one, and gives each response to its convolution, which
-// builds it on the loader thread. Wait-free: moving a buffer allocates nothing.
+// The recordings' rate to the host's, as a convolution reverb resamples a response (with the
+// gain that keeps its level). Off the audio thread.
+juce::AudioBuffer<float> RoomReverb::atHostRate(const juce::AudioBuffer<float>& response) const
+{
+    const double sourceRate = responses.getResponseRate();
+    if (sourceRate == sampleRate || response.getNumSamples() == 0)
+        return response;
+    const double ratio = sourceRate / sampleRate;
+    juce::AudioBuffer<float> source(response);
+    juce::MemoryAudioSource memory(source, false);
+    juce::ResamplingAudioSource resampler(&memory, false, source.getNumChannels());
+    const int length = juce::roundToInt(std::max(1.0, source.getNumSamples() / ratio));
+    resampler.setResamplingRatio(ratio);
+    resampler.prepareToPlay(length, sourceRate);
+    juce::AudioBuffer<float> result(source.getNumChannels(), length);
+    resampler.getNextAudioBlock({ &result, 0, length });
+    result.applyGain(static_cast<float>(ratio));
+    return result;
+}
+
+// Shaper thread, under the layout lock, while the flag is clear: the convolvers' spare slots
+// get the new set.
+void RoomReverb::installSpareResponses(const RoomResponses::ResponseSet& set)
+{
+    for (int p = 0; p < numPairs; ++p)
+    {
+        auto& convolver = convolvers[static_cast<size_t>(p)];
+        convolver.setResponses(convolver.getSpareSlot(), atHostRate(set[static_cast<size_t>(2 * p)]),
+                               atHostRate(set[static_cast<size_t>(2 * p + 1)]));
+    }
+}
+
+// Takes a finished set, if there is one: running pairs crossfade to their spare spectra, the
+// others switch at once. Once no pair is fading any more, the flag goes back to the shaper.
+// Wait-free and allocation-free: swapping buffers moves pointers only.
 void RoomReverb::pickUpShapedResponses() noexcept
 {
     if (! responsesPending.load(std::memory_order_acquire))
         return;
-    for (int k = 0; k < numConvolutions; ++k)
+    if (! handOverRunning)
     {
-        auto& pending = pendingResponses[static_cast<size_t>(k)];
-        if (pending.getNumSamples() > 0)
-            loadResponse(*convolutions[static_cast<size_t>(k)], std::move(pending), responses.getResponseRate());
+        const bool playing = ! idleTracker.isIdle();
+        for (int p = 0; p < numPairs; ++p)
+        {
+            auto& convolver = convolvers[static_cast<size_t>(p)];
+            if (playing && convolutionActive[static_cast<size_t>(2 * p)])
+                convolver.crossfadeToSpare();
+            else
+                convolver.switchToSpare();
+        }
+        std::swap(installedResponses, pendingResponses);
+        shapedDecay = shaper->lastShapedDecay.load(std::memory_order_relaxed);
+        handOverRunning = true;
     }
-    shapedDecay = shaper->lastShapedDecay.load(std::memory_order_relaxed);
+    for (const auto& convolver : convolvers)
+        if (convolver.isCrossfading())
+            return;
+    handOverRunning = false;
     responsesPending.exchange(false, std::memory_order_acq_rel);
+    shaper->wakeUp.signal();
 }
 
-// Offline only: blocks until the responses for the current target decay are built, and
-// installs them at once (preparing a convolution builds its queued response in place), so
-// that the render does not depend on when the threads ran.
+// Offline only: blocks until the responses for the current target decay are built and taken,
+// so that the render does not depend on when the threads ran. A crossfade to an older set
+// that is still running completes at once.
 void RoomReverb::waitForShapedResponses() noexcept
 {
-    bool installed = false;
     for (;;)
     {
+        pickUpShapedResponses();
+        const bool newest = approximatelyEqual(targetDecay.load(std::memory_order_relaxed),
+                                               shaper->lastShapedDecay.load(std::memory_order_relaxed));
         if (responsesPending.load(std::memory_order_acquire))
         {
+            if (newest)
+                break;
+            for (auto& convolver : convolvers)
+                convolver.finishCrossfade();
             pickUpShapedResponses();
-            installed = true;
+            continue;
         }
-        else if (approximatelyEqual(targetDecay.load(std::memory_order_relaxed),
-                                    shaper->lastShapedDecay.load(std::memory_order_relaxed)))
-        {
+        if (newest)
             break;
-        }
         shaper->wakeUp.signal();
         shaper->setFinished.wait(offlineWaitPollMs);
-    }
-    if (installed)
-    {
-        const juce::dsp::ProcessSpec spec { sampleRate, static_cast<juce::uint32>(chunkSize), 2 };
-        for (auto& convolution : convolutions)
-            convolution->prepare(spec);
     }
 }
 
@@ -361,8 +428,8 @@ float RoomReverb::processChunk(const float* const* input, float* const* output, 
     auto& lineLeft = preDelayLines[0];
     auto& lineRight = preDelayLines[1];
     const int lineLength = static_cast<int>(lineLeft.size());
-    float* left = workBuffers[0].getWritePointer(0);
-    float* right = workBuffers[1].getWritePointer(0);
+    float* left = drivenInput[0].data();
+    float* right = drivenInput[1].data();
 
     // Drive, pre-delay (linear interpolation; a delay of 0 returns the sample just written).
     for (int j = 0; j < length; ++j)
@@ -398,40 +465,29 @@ float RoomReverb::processChunk(const float* const* input, float* const* output, 
                                              || (position > std::min(current, target) && position < std::max(current, target));
     }
 
-    // Both channels of a convolution hear its input side; each channel has its own response.
-    const auto bytes = static_cast<size_t>(length) * sizeof(float);
-    for (int p = 1; p < numPairs; ++p)
-        if (pairActive[static_cast<size_t>(p)])
-            for (int c = 0; c < 2; ++c)
-            {
-                std::memcpy(workBuffers[static_cast<size_t>(2 * p)].getWritePointer(c), left, bytes);
-                std::memcpy(workBuffers[static_cast<size_t>(2 * p + 1)].getWritePointer(c), right, bytes);
-            }
-    std::memcpy(workBuffers[0].getWritePointer(1), left, bytes);
-    std::memcpy(workBuffers[1].getWritePointer(1), right, bytes);
-    workBufferSilent[0] = workBufferSilent[1] = false;
-
-    for (int k = 0; k < numConvolutions; ++k)
+    // Each active pair convolves both inputs into its two outputs; an inactive pair is reset
+    // once and its output zeroed once.
+    for (int p = 0; p < numPairs; ++p)
     {
-        auto& buffer = workBuffers[static_cast<size_t>(k)];
-        auto& active = convolutionActive[static_cast<size_t>(k)];
-        if (! pairActive[static_cast<size_t>(k / 2)])
+        auto& outputs = pairOutputs[static_cast<size_t>(p)];
+        auto& active = convolutionActive[static_cast<size_t>(2 * p)];
+        auto& silent = pairOutputSilent[static_cast<size_t>(p)];
+        if (! pairActive[static_cast<size_t>(p)])
         {
             if (active)
-                convolutions[static_cast<size_t>(k)]->reset();
-            active = false;
-            if (! workBufferSilent[static_cast<size_t>(k)])
+                convolvers[static_cast<size_t>(p)].reset();
+            active = convolutionActive[static_cast<size_t>(2 * p + 1)] = false;
+            if (! silent)
             {
-                for (int c = 0; c < 2; ++c)
-                    std::fill(buffer.getWritePointer(c), buffer.getWritePointer(c) + length, 0.0f);
-                workBufferSilent[static_cast<size_t>(k)] = length == buffer.getNumSamples();
+                for (auto& channel : outputs)
+                    std::fill(channel.begin(), channel.begin() + length, 0.0f);
+                silent = length == chunkSize;
             }
             continue;
         }
-        active = true;
-        workBufferSilent[static_cast<size_t>(k)] = false;
-        juce::dsp::AudioBlock<float> block(buffer.getArrayOfWritePointers(), 2, static_cast<size_t>(length));
-        convolutions[static_cast<size_t>(k)]->process(juce::dsp::ProcessContextReplacing<float>(block));
+        active = convolutionActive[static_cast<size_t>(2 * p + 1)] = true;
+        silent = false;
+        convolvers[static_cast<size_t>(p)].process(left, right, outputs[0].data(), outputs[1].data(), length);
     }
 
     // Equal-power blend of the pairs, then the output stage.
@@ -448,8 +504,7 @@ float RoomReverb::processChunk(const float* const* input, float* const* output, 
         {
             float sum = 0.0f;
             for (int p = 0; p < numPairs; ++p)
-                sum += weights[p]
-                       * (workBuffers[static_cast<size_t>(2 * p)].getSample(c, j) + workBuffers[static_cast<size_t>(2 * p + 1)].getSample(c, j));
+                sum += weights[p] * pairOutputs[static_cast<size_t>(p)][static_cast<size_t>(c)][static_cast<size_t>(j)];
             float x = outputLevel * sum;
             x = cutFilters.process(x, c);
             x = static_cast<float>(toneLowPass.process(x, c));

@@ -4,6 +4,7 @@
 #include "dsp/CutFilterPair.h"
 #include "dsp/EngineContract.h"
 #include "dsp/GainRamp.h"
+#include "dsp/PartitionedConvolver.h"
 #include "engines/room/RoomResponses.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -19,16 +20,19 @@ namespace corvane
 // A true-stereo convolution reverb over three small rooms (closet, booth, small room: pairs
 // 0, 1, 2), chosen and blended by the size control: 0 is the closet, 1 the booth, 2 the small
 // room, and between two positions both neighbours sound with equal-power weights. Each pair
-// has two stereo convolutions, one per input side, so each input reaches both outputs.
+// has two stereo responses, one per input side (convolutions 2p and 2p + 1), so each input
+// reaches both outputs; one zero-latency partitioned convolver runs the pair's four.
 //
 // The input is driven, pre-delayed and convolved; the sum of the active pairs passes the cut
 // filters, the tone low-pass and a soft clip. Only the pairs near the current or target size
 // run. A decay change wakes the shaper thread, which builds a new set of six responses
-// (RoomResponses::shapeResponses); the audio thread hands them to the convolutions, which
-// load them on their loader thread and cross over by themselves.
+// (RoomResponses::shapeResponses), turns them into the convolvers' spare spectra and raises
+// the pending flag; the audio thread crossfades each running pair to its spare spectra (an
+// idle pair switches at once) and lowers the flag when all are through.
 //
 // Threads: construction, destruction and `prepare` on the message thread; everything else on
-// the audio thread. The shaper shares only the atomics and the pending set below.
+// the audio thread. The shaper shares only the atomics, the pending set and the convolvers'
+// spare slots below, which belong to it while the flag is low.
 class RoomReverb
 {
 public:
@@ -61,7 +65,7 @@ public:
                  dsp::GainRamp inputGain, dsp::GainRamp wetGain) noexcept;
 
     bool isIdle() const noexcept { return idleTracker.isIdle(); }
-    // Whether convolution k ran in the last chunk.
+    // Whether convolution k (pair k / 2) ran in the last chunk.
     bool isConvolutionActive(int k) const noexcept { return convolutionActive[static_cast<size_t>(k)]; }
     // The decay of the responses the convolutions were last given (audio thread).
     float getShapedDecay() const noexcept { return shapedDecay; }
@@ -74,6 +78,9 @@ private:
     class Shaper;
 
     void pickUpShapedResponses() noexcept;
+    void layOutConvolvers();
+    void installSpareResponses(const RoomResponses::ResponseSet& set);
+    juce::AudioBuffer<float> atHostRate(const juce::AudioBuffer<float>& response) const;
     void waitForShapedResponses() noexcept;
     void processQuiet(int numSamples) noexcept;
     void setTone(float tone) noexcept;
@@ -82,23 +89,32 @@ private:
 
     const RoomResponses& responses;
 
-    // Shared with the shaper. pendingResponses belong to the shaper while responsesPending is
-    // clear and to the audio thread while it is set; each side hands them over by flipping it.
+    // Shared with the shaper. pendingResponses and the convolvers' spare slots belong to the
+    // shaper while responsesPending is clear and to the audio thread while it is set; each side
+    // hands them over by flipping it. The audio thread clears it once every pair has finished
+    // its crossfade to the new set.
     RoomResponses::ResponseSet pendingResponses;
     std::atomic<bool> responsesPending { false };
+    bool handOverRunning = false; // audio thread: the pending set is playing, crossfades may run
+    // The set the convolvers play, as time signals at the recordings' rate, for a new host rate.
+    RoomResponses::ResponseSet installedResponses;
+    // Held by the shaper while it fills the spare slots and by `prepare` while it lays the
+    // convolvers out; never by the audio thread.
+    juce::CriticalSection layoutLock;
     std::atomic<float> targetDecay { RoomResponses::referenceDecaySeconds }; // audio writes, shaper reads
     std::atomic<bool> shapingRequested { false };                            // audio sets, shaper clears
     float shapedDecay = RoomResponses::referenceDecaySeconds;                // audio thread
 
-    // The convolutions share one loader thread; convolution k serves response k.
-    juce::dsp::ConvolutionMessageQueue loaderQueue;
-    std::array<std::unique_ptr<juce::dsp::Convolution>, numConvolutions> convolutions;
-    std::array<juce::AudioBuffer<float>, numConvolutions> workBuffers; // two channels, processed in place
+    // Convolver p runs pair p: responses 2p (left input) and 2p + 1 (right input).
+    std::array<dsp::PartitionedConvolver, numPairs> convolvers;
+    std::array<std::vector<float>, 2> drivenInput;                       // one chunk, pre-delayed
+    std::array<std::array<std::vector<float>, 2>, numPairs> pairOutputs; // one chunk per output
     std::array<bool, numConvolutions> convolutionActive {};
-    std::array<bool, numConvolutions> workBufferSilent {};
+    std::array<bool, numPairs> pairOutputSilent {};
     bool offlineRendering = false;
 
     double sampleRate = 48000.0;
+    double laidOutRate = 0.0; // the rate the convolvers' spectra are for
     int chunkSize = 512;
 
     std::array<std::vector<float>, 2> preDelayLines; // left and right, one shared write index

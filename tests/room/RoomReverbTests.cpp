@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace corvane
@@ -221,6 +224,47 @@ TEST(RoomReverbShaper, BuildsNothingForTheSameDecayOrAChangeOfFiveMillisecondsOr
     }
     EXPECT_EQ(engine.getResponseSetsBuilt(), 1);
     EXPECT_EQ(engine.getShapedDecay(), 0.6f);
+}
+
+// The decay moves every few blocks for three seconds while an audio thread plays noise through
+// two pairs: the shaper builds set after set, the audio side takes each one (crossfading the
+// running pairs) and never goes non-finite. The hand-off's race check is this test
+// under ThreadSanitizer.
+TEST(RoomReverbShaper, RapidDecayChangesWhileAudioRunsHandOverSetAfterSet)
+{
+    RoomReverb engine;
+    engine.prepare(rate);
+    engine.setParameters(neutralDwell, referenceDecay, openTone, 0.0, 0.25f, true);
+
+    std::atomic<bool> allFinite { true };
+    std::thread audio([&] {
+        const float decays[] = { 0.1f, 0.6f, 1.0f, 0.3f, 0.8f, 0.15f, 0.45f };
+        float in[2][32] = {}, out[2][32] = {};
+        const float* inputs[2] = { in[0], in[1] };
+        float* outputs[2] = { out[0], out[1] };
+        juce::Random random(3);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        for (int block = 0; std::chrono::steady_clock::now() < end; ++block)
+        {
+            if (block % 40 == 0)
+                engine.setParameters(neutralDwell, decays[(block / 40) % 7], openTone, 0.0, block % 80 == 0 ? 0.25f : 0.3f, false);
+            for (auto& channel : in)
+                for (float& x : channel)
+                    x = 0.2f * (random.nextFloat() - 0.5f);
+            engine.process(inputs, outputs, 2, 32, { 1.0f, 1.0f }, { 1.0f, 1.0f });
+            for (const auto& channel : out)
+                for (float x : channel)
+                    if (! std::isfinite(x))
+                        allFinite = false;
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+        engine.setParameters(neutralDwell, 0.5f, openTone, 0.0, 0.25f, false);
+        EXPECT_TRUE(testing::waitForShapedDecay(engine, 0.5f));
+    });
+    audio.join();
+
+    EXPECT_TRUE(allFinite.load());
+    EXPECT_GE(engine.getResponseSetsBuilt(), 3);
 }
 
 // The quiet path still takes new responses, so an idle engine wakes up with the right room.

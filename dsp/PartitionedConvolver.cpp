@@ -1,0 +1,538 @@
+#include "dsp/PartitionedConvolver.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace corvane::dsp
+{
+namespace
+{
+using Complex = juce::dsp::Complex<float>;
+
+// Partitions grow by four from level to level up to this size; the last level takes the rest.
+constexpr int largestPartition = 8192;
+constexpr int firstPartition = PartitionedConvolver::headSamples;
+constexpr int growth = 4;
+
+// The steps of a level's period that carry its forward and inverse transform, chosen so that no
+// two levels transform on the same step (level 0 does all its work on every step).
+struct Schedule
+{
+    int forwardStep;
+    int inverseStep;
+};
+constexpr Schedule schedules[] = { { 0, 0 }, { 0, 3 }, { 1, 14 }, { 2, 61 }, { 5, 250 }, { 9, 1010 } };
+
+int nextPowerOfTwo(int n)
+{
+    int p = 1;
+    while (p < n)
+        p <<= 1;
+    return p;
+}
+
+int ordinal(int powerOfTwo)
+{
+    int order = 0;
+    while ((1 << order) < powerOfTwo)
+        ++order;
+    return order;
+}
+
+float sampleOf(const juce::AudioBuffer<float>& buffer, int channel, int index)
+{
+    if (channel >= buffer.getNumChannels() || index < 0 || index >= buffer.getNumSamples())
+        return 0.0f;
+    return buffer.getSample(channel, index);
+}
+} // namespace
+
+struct PartitionedConvolver::Level
+{
+    int index = 0;
+    int partition = 0;    // P
+    int bins = 0;         // P + 1
+    int offset = 0;       // the first response sample it covers
+    int partitions = 0;   // K: its share of the longest response
+    int ticksPerPeriod = 1;
+    Schedule schedule {};
+    std::unique_ptr<juce::dsp::FFT> fft;
+    std::vector<Complex> timeData, frequencyData; // 2P each
+
+    // Input spectra, newest first from `newest` backwards: [input][partition * bins + bin].
+    std::array<std::vector<float>, 2> inputRe, inputIm;
+    int newest = 0;
+    int valid = 0; // spectra computed since the last reset
+
+    // Per slot: the output spectra being summed [slot][output], and whether the slot runs
+    // this level in the current period.
+    std::array<std::array<std::vector<float>, 2>, numSlots> sumRe, sumIm;
+    std::array<bool, numSlots> running {};
+
+    int firstPartitionOfStep(int step) const noexcept
+    {
+        const int steps = schedule.inverseStep - schedule.forwardStep + 1;
+        const int done = std::clamp(step - schedule.forwardStep, 0, steps);
+        return (done * partitions + steps - 1) / steps;
+    }
+};
+
+struct PartitionedConvolver::Slot
+{
+    // The head taps of each response, reversed.
+    std::array<std::array<float, headSamples>, numResponses> head {};
+    // Per level: each response's partition spectra [response][partition * bins + bin], halved
+    // for the unpacking of the two inputs' shared transform; and how many partitions are not
+    // silent.
+    std::vector<std::array<std::vector<float>, numResponses>> re, im;
+    std::vector<int> partitions;
+};
+
+PartitionedConvolver::PartitionedConvolver()
+{
+    for (auto& slot : slots)
+        slot = std::make_unique<Slot>();
+    prepare(headSamples, headSamples);
+}
+
+PartitionedConvolver::~PartitionedConvolver() = default;
+
+void PartitionedConvolver::prepare(int maxResponseSamples, int crossfadeSamples)
+{
+    maxSamples = std::max(1, maxResponseSamples);
+    fadeLength = std::max(1, crossfadeSamples);
+
+    levels.clear();
+    int offset = headSamples;
+    for (int index = 0; offset < maxSamples; ++index)
+    {
+        auto level = std::make_unique<Level>();
+        const int partition = index == 0 ? firstPartition : firstPartition << (2 * index);
+        const bool last = partition >= largestPartition || growth * 2 * partition >= maxSamples
+                          || index + 1 == static_cast<int>(std::size(schedules));
+        const int end = last ? maxSamples : growth * 2 * partition;
+        level->index = index;
+        level->partition = partition;
+        level->bins = partition + 1;
+        level->offset = offset;
+        level->partitions = (end - offset + partition - 1) / partition;
+        level->ticksPerPeriod = partition / headSamples;
+        level->schedule = schedules[index];
+        level->fft = std::make_unique<juce::dsp::FFT>(ordinal(2 * partition));
+        level->timeData.assign(static_cast<size_t>(2 * partition), {});
+        level->frequencyData.assign(static_cast<size_t>(2 * partition), {});
+        const auto spectra = static_cast<size_t>(level->partitions * level->bins);
+        for (int input = 0; input < 2; ++input)
+        {
+            level->inputRe[static_cast<size_t>(input)].assign(spectra, 0.0f);
+            level->inputIm[static_cast<size_t>(input)].assign(spectra, 0.0f);
+        }
+        for (auto& perSlot : level->sumRe)
+            for (auto& sum : perSlot)
+                sum.assign(static_cast<size_t>(level->bins), 0.0f);
+        for (auto& perSlot : level->sumIm)
+            for (auto& sum : perSlot)
+                sum.assign(static_cast<size_t>(level->bins), 0.0f);
+        offset = offset + level->partitions * partition;
+        levels.push_back(std::move(level));
+        if (last)
+            break;
+    }
+
+    const int top = levels.empty() ? headSamples : levels.back()->partition;
+    topTicksPerPeriod = top / headSamples;
+    const int ringSize = std::max(4 * headSamples, nextPowerOfTwo(4 * top));
+    inputMask = outputMask = ringSize - 1;
+    for (auto& channel : inputRing)
+        channel.assign(static_cast<size_t>(ringSize), 0.0f);
+    for (auto& perSlot : outputRing)
+        for (auto& channel : perSlot)
+            channel.assign(static_cast<size_t>(ringSize), 0.0f);
+    outputDirty.fill(false);
+    inputDirty = true;
+
+    for (auto& slot : slots)
+    {
+        for (auto& taps : slot->head)
+            taps.fill(0.0f);
+        slot->re.assign(levels.size(), {});
+        slot->im.assign(levels.size(), {});
+        slot->partitions.assign(levels.size(), 0);
+        for (size_t l = 0; l < levels.size(); ++l)
+        {
+            const auto spectra = static_cast<size_t>(levels[l]->partitions * levels[l]->bins);
+            for (int r = 0; r < numResponses; ++r)
+            {
+                slot->re[l][static_cast<size_t>(r)].assign(spectra, 0.0f);
+                slot->im[l][static_cast<size_t>(r)].assign(spectra, 0.0f);
+            }
+        }
+    }
+    current = 0;
+    crossfading = false;
+    reset();
+}
+
+void PartitionedConvolver::setResponses(int slotIndex, const juce::AudioBuffer<float>& leftInput,
+                                        const juce::AudioBuffer<float>& rightInput)
+{
+    auto& slot = *slots[static_cast<size_t>(slotIndex & 1)];
+    const juce::AudioBuffer<float>* sources[numResponses] = { &leftInput, &leftInput, &rightInput, &rightInput };
+    const int channels[numResponses] = { 0, 1, 0, 1 };
+    int length = 0;
+    for (const auto* source : sources)
+        length = std::max(length, std::min(source->getNumSamples(), maxSamples));
+
+    for (int r = 0; r < numResponses; ++r)
+        for (int k = 0; k < headSamples; ++k)
+            slot.head[static_cast<size_t>(r)][static_cast<size_t>(headSamples - 1 - k)] =
+                k < length ? sampleOf(*sources[r], channels[r], k) : 0.0f;
+
+    for (size_t l = 0; l < levels.size(); ++l)
+    {
+        const auto& level = *levels[l];
+        const int size = 2 * level.partition;
+        // Its own transform: the audio thread's must not be shared.
+        juce::dsp::FFT fft(ordinal(size));
+        std::vector<Complex> time(static_cast<size_t>(size)), spectrum(static_cast<size_t>(size));
+        const int used = std::clamp((length - level.offset + level.partition - 1) / level.partition, 0, level.partitions);
+        slot.partitions[l] = used;
+        for (int r = 0; r < numResponses; ++r)
+        {
+            auto& re = slot.re[l][static_cast<size_t>(r)];
+            auto& im = slot.im[l][static_cast<size_t>(r)];
+            std::fill(re.begin(), re.end(), 0.0f);
+            std::fill(im.begin(), im.end(), 0.0f);
+            for (int j = 0; j < used; ++j)
+            {
+                std::fill(time.begin(), time.end(), Complex {});
+                const int first = level.offset + j * level.partition;
+                for (int k = 0; k < level.partition && first + k < length; ++k)
+                    time[static_cast<size_t>(k)] = { sampleOf(*sources[r], channels[r], first + k), 0.0f };
+                fft.perform(time.data(), spectrum.data(), false);
+                for (int b = 0; b < level.bins; ++b)
+                {
+                    re[static_cast<size_t>(j * level.bins + b)] = 0.5f * spectrum[static_cast<size_t>(b)].real();
+                    im[static_cast<size_t>(j * level.bins + b)] = 0.5f * spectrum[static_cast<size_t>(b)].imag();
+                }
+            }
+        }
+    }
+}
+
+void PartitionedConvolver::reset() noexcept
+{
+    if (crossfading)
+        completeCrossfade();
+    // What was never written since the last clearing stays as it is: resetting a convolver
+    // that has not run costs next to nothing.
+    if (inputDirty)
+    {
+        for (auto& channel : inputRing)
+            std::fill(channel.begin(), channel.end(), 0.0f);
+        for (auto& window : headWindow)
+            window.fill(0.0f);
+        inputDirty = false;
+    }
+    for (int s = 0; s < numSlots; ++s)
+        clearOutputRing(s);
+    for (auto& level : levels)
+    {
+        level->newest = 0;
+        level->valid = 0;
+        for (int s = 0; s < numSlots; ++s)
+            level->running[static_cast<size_t>(s)] = s == current;
+        for (auto& perSlot : level->sumRe)
+            for (auto& sum : perSlot)
+                std::fill(sum.begin(), sum.end(), 0.0f);
+        for (auto& perSlot : level->sumIm)
+            for (auto& sum : perSlot)
+                std::fill(sum.begin(), sum.end(), 0.0f);
+    }
+    samplesDone = 0;
+    ticks = 0;
+    fill = 0;
+}
+
+void PartitionedConvolver::clearOutputRing(int stream) noexcept
+{
+    if (! outputDirty[static_cast<size_t>(stream)])
+        return;
+    for (auto& channel : outputRing[static_cast<size_t>(stream)])
+        std::fill(channel.begin(), channel.end(), 0.0f);
+    outputDirty[static_cast<size_t>(stream)] = false;
+}
+
+void PartitionedConvolver::crossfadeToSpare() noexcept
+{
+    if (crossfading)
+        completeCrossfade();
+    incoming = 1 - current;
+    clearOutputRing(incoming);
+    for (auto& level : levels)
+        level->running[static_cast<size_t>(incoming)] = false; // from its next period on
+    // Every level of the new slot is complete once the longest level has run one whole period
+    // started after now.
+    const std::int64_t nextTick = ticks + 1;
+    const std::int64_t period = topTicksPerPeriod;
+    const std::int64_t firstFullPeriod = (nextTick + period - 1) / period * period;
+    fadeStart = (firstFullPeriod + period) * headSamples;
+    crossfading = true;
+}
+
+void PartitionedConvolver::switchToSpare() noexcept
+{
+    if (crossfading)
+        completeCrossfade();
+    current = 1 - current;
+    reset();
+}
+
+void PartitionedConvolver::finishCrossfade() noexcept
+{
+    if (crossfading)
+        completeCrossfade();
+}
+
+void PartitionedConvolver::completeCrossfade() noexcept
+{
+    current = incoming;
+    crossfading = false;
+    for (auto& level : levels)
+        level->running[static_cast<size_t>(1 - current)] = false;
+}
+
+void PartitionedConvolver::renderStream(int stream, int start, int length, float* left, float* right) noexcept
+{
+    const auto& head = slots[static_cast<size_t>(stream)]->head;
+    const auto& ring = outputRing[static_cast<size_t>(stream)];
+    const int position = static_cast<int>(samplesDone & outputMask);
+    for (int i = 0; i < length; ++i)
+    {
+        left[i] = ring[0][static_cast<size_t>(position + i)];
+        right[i] = ring[1][static_cast<size_t>(position + i)];
+    }
+    // Window sample start + i + k is the input k - 31 samples before output i.
+    const float* windowLeft = headWindow[0].data() + start;
+    const float* windowRight = headWindow[1].data() + start;
+    for (int k = 0; k < headSamples; ++k)
+    {
+        const float ll = head[0][static_cast<size_t>(k)], lr = head[1][static_cast<size_t>(k)];
+        const float rl = head[2][static_cast<size_t>(k)], rr = head[3][static_cast<size_t>(k)];
+        const float* wl = windowLeft + k;
+        const float* wr = windowRight + k;
+        for (int i = 0; i < length; ++i)
+        {
+            left[i] += ll * wl[i] + rl * wr[i];
+            right[i] += lr * wl[i] + rr * wr[i];
+        }
+    }
+}
+
+void PartitionedConvolver::process(const float* inputLeft, const float* inputRight, float* outputLeft,
+                                   float* outputRight, int numSamples) noexcept
+{
+    inputDirty = true;
+    outputDirty[static_cast<size_t>(current)] = true;
+    if (crossfading)
+        outputDirty[static_cast<size_t>(incoming)] = true;
+    int done = 0;
+    while (done < numSamples)
+    {
+        const int length = std::min(numSamples - done, headSamples - fill);
+        const int inputPosition = static_cast<int>(samplesDone & inputMask);
+        for (int i = 0; i < length; ++i)
+        {
+            const float l = inputLeft[done + i], r = inputRight[done + i];
+            headWindow[0][static_cast<size_t>(headSamples - 1 + fill + i)] = l;
+            headWindow[1][static_cast<size_t>(headSamples - 1 + fill + i)] = r;
+            inputRing[0][static_cast<size_t>(inputPosition + i)] = l;
+            inputRing[1][static_cast<size_t>(inputPosition + i)] = r;
+        }
+
+        float* left = outputLeft + done;
+        float* right = outputRight + done;
+        if (! crossfading || samplesDone + length <= fadeStart)
+        {
+            renderStream(current, fill, length, left, right);
+        }
+        else
+        {
+            auto& oldLeft = scratch[0];
+            auto& oldRight = scratch[1];
+            auto& newLeft = scratch[2];
+            auto& newRight = scratch[3];
+            renderStream(current, fill, length, oldLeft.data(), oldRight.data());
+            renderStream(incoming, fill, length, newLeft.data(), newRight.data());
+            for (int i = 0; i < length; ++i)
+            {
+                const auto t = samplesDone + i;
+                const float g = std::clamp(static_cast<float>(t - fadeStart + 1) / static_cast<float>(fadeLength), 0.0f, 1.0f);
+                left[i] = oldLeft[static_cast<size_t>(i)] + g * (newLeft[static_cast<size_t>(i)] - oldLeft[static_cast<size_t>(i)]);
+                right[i] = oldRight[static_cast<size_t>(i)] + g * (newRight[static_cast<size_t>(i)] - oldRight[static_cast<size_t>(i)]);
+            }
+        }
+        const int outputPosition = static_cast<int>(samplesDone & outputMask);
+        for (int s = 0; s < numSlots; ++s)
+            if (streamRuns(s))
+                for (auto& channel : outputRing[static_cast<size_t>(s)])
+                    std::fill(channel.begin() + outputPosition, channel.begin() + outputPosition + length, 0.0f);
+
+        done += length;
+        fill += length;
+        samplesDone += length;
+        if (crossfading && samplesDone >= fadeStart + fadeLength)
+            completeCrossfade();
+        if (fill == headSamples)
+        {
+            fill = 0;
+            for (auto& window : headWindow)
+                std::copy(window.begin() + headSamples, window.end(), window.begin());
+            ++ticks;
+            tick();
+        }
+    }
+}
+
+void PartitionedConvolver::tick() noexcept
+{
+    for (auto& levelPointer : levels)
+    {
+        auto& level = *levelPointer;
+        const auto step = static_cast<int>(ticks % level.ticksPerPeriod);
+        const std::int64_t periodStart = ticks - step;
+        if (step == 0)
+            for (int s = 0; s < numSlots; ++s)
+            {
+                auto& running = level.running[static_cast<size_t>(s)];
+                running = streamRuns(s);
+                if (running)
+                    for (int c = 0; c < 2; ++c)
+                    {
+                        std::fill(level.sumRe[static_cast<size_t>(s)][static_cast<size_t>(c)].begin(),
+                                  level.sumRe[static_cast<size_t>(s)][static_cast<size_t>(c)].end(), 0.0f);
+                        std::fill(level.sumIm[static_cast<size_t>(s)][static_cast<size_t>(c)].begin(),
+                                  level.sumIm[static_cast<size_t>(s)][static_cast<size_t>(c)].end(), 0.0f);
+                    }
+            }
+        if (step < level.schedule.forwardStep || step > level.schedule.inverseStep)
+            continue;
+        if (step == level.schedule.forwardStep)
+            forwardTransform(level, periodStart);
+        const int first = level.firstPartitionOfStep(step);
+        const int end = level.firstPartitionOfStep(step + 1);
+        for (int s = 0; s < numSlots; ++s)
+        {
+            if (! level.running[static_cast<size_t>(s)] || ! streamRuns(s))
+                continue;
+            const int used = std::min(level.valid, slots[static_cast<size_t>(s)]->partitions[static_cast<size_t>(level.index)]);
+            for (int j = first; j < std::min(end, used); ++j)
+                multiplyAccumulate(level, s, j);
+            if (step == level.schedule.inverseStep)
+                inverseTransform(level, s, periodStart);
+        }
+    }
+}
+
+// The block of P samples that ended at the period start, with the one before it, both inputs
+// in one complex transform; unpacked into the two inputs' spectra.
+void PartitionedConvolver::forwardTransform(Level& level, std::int64_t periodStartTick) noexcept
+{
+    const int size = 2 * level.partition;
+    const std::int64_t start = periodStartTick * headSamples - size;
+    for (int n = 0; n < size; ++n)
+    {
+        const auto index = static_cast<size_t>((start + n) & inputMask);
+        level.timeData[static_cast<size_t>(n)] = { inputRing[0][index], inputRing[1][index] };
+    }
+    level.fft->perform(level.timeData.data(), level.frequencyData.data(), false);
+
+    level.newest = level.newest + 1 == level.partitions ? 0 : level.newest + 1;
+    level.valid = std::min(level.valid + 1, level.partitions);
+    const auto base = static_cast<size_t>(level.newest * level.bins);
+    float* leftRe = level.inputRe[0].data() + base;
+    float* leftIm = level.inputIm[0].data() + base;
+    float* rightRe = level.inputRe[1].data() + base;
+    float* rightIm = level.inputIm[1].data() + base;
+    const Complex* z = level.frequencyData.data();
+    for (int b = 0; b < level.bins; ++b)
+    {
+        const Complex a = z[b];
+        const Complex mirror = z[(size - b) & (size - 1)];
+        leftRe[b] = a.real() + mirror.real();
+        leftIm[b] = a.imag() - mirror.imag();
+        rightRe[b] = a.imag() + mirror.imag();
+        rightIm[b] = mirror.real() - a.real();
+    }
+}
+
+void PartitionedConvolver::multiplyAccumulate(Level& level, int stream, int partition) noexcept
+{
+    int spectrum = level.newest - partition;
+    if (spectrum < 0)
+        spectrum += level.partitions;
+    const auto inputBase = static_cast<size_t>(spectrum * level.bins);
+    const auto responseBase = static_cast<size_t>(partition * level.bins);
+    const auto& slot = *slots[static_cast<size_t>(stream)];
+    const auto levelIndex = static_cast<size_t>(level.index);
+
+    const float* __restrict xlr = level.inputRe[0].data() + inputBase;
+    const float* __restrict xli = level.inputIm[0].data() + inputBase;
+    const float* __restrict xrr = level.inputRe[1].data() + inputBase;
+    const float* __restrict xri = level.inputIm[1].data() + inputBase;
+    const auto& re = slot.re[levelIndex];
+    const auto& im = slot.im[levelIndex];
+    const float* __restrict h0r = re[0].data() + responseBase;
+    const float* __restrict h0i = im[0].data() + responseBase;
+    const float* __restrict h1r = re[1].data() + responseBase;
+    const float* __restrict h1i = im[1].data() + responseBase;
+    const float* __restrict h2r = re[2].data() + responseBase;
+    const float* __restrict h2i = im[2].data() + responseBase;
+    const float* __restrict h3r = re[3].data() + responseBase;
+    const float* __restrict h3i = im[3].data() + responseBase;
+    float* __restrict lr = level.sumRe[static_cast<size_t>(stream)][0].data();
+    float* __restrict li = level.sumIm[static_cast<size_t>(stream)][0].data();
+    float* __restrict rr = level.sumRe[static_cast<size_t>(stream)][1].data();
+    float* __restrict ri = level.sumIm[static_cast<size_t>(stream)][1].data();
+    const int bins = level.bins;
+    for (int b = 0; b < bins; ++b)
+    {
+        lr[b] += xlr[b] * h0r[b] - xli[b] * h0i[b] + xrr[b] * h2r[b] - xri[b] * h2i[b];
+        li[b] += xlr[b] * h0i[b] + xli[b] * h0r[b] + xrr[b] * h2i[b] + xri[b] * h2r[b];
+        rr[b] += xlr[b] * h1r[b] - xli[b] * h1i[b] + xrr[b] * h3r[b] - xri[b] * h3i[b];
+        ri[b] += xlr[b] * h1i[b] + xli[b] * h1r[b] + xrr[b] * h3i[b] + xri[b] * h3r[b];
+    }
+}
+
+// Both outputs' spectra in one complex inverse transform (left real, right imaginary); the
+// second half of the result is the output block due one period after the transformed input
+// (level 0: due at once).
+void PartitionedConvolver::inverseTransform(Level& level, int stream, std::int64_t periodStartTick) noexcept
+{
+    const int size = 2 * level.partition;
+    const int half = level.partition;
+    const float* lr = level.sumRe[static_cast<size_t>(stream)][0].data();
+    const float* li = level.sumIm[static_cast<size_t>(stream)][0].data();
+    const float* rr = level.sumRe[static_cast<size_t>(stream)][1].data();
+    const float* ri = level.sumIm[static_cast<size_t>(stream)][1].data();
+    Complex* y = level.frequencyData.data();
+    for (int b = 0; b <= half; ++b)
+        y[b] = { lr[b] - ri[b], li[b] + rr[b] };
+    for (int b = half + 1; b < size; ++b)
+    {
+        const int m = size - b;
+        y[b] = { lr[m] + ri[m], rr[m] - li[m] };
+    }
+    level.fft->perform(y, level.timeData.data(), true);
+
+    const std::int64_t due = periodStartTick * headSamples + (level.offset - half);
+    auto& ring = outputRing[static_cast<size_t>(stream)];
+    for (int n = 0; n < half; ++n)
+    {
+        const auto index = static_cast<size_t>((due + n) & outputMask);
+        const Complex v = level.timeData[static_cast<size_t>(half + n)];
+        ring[0][index] += v.real();
+        ring[1][index] += v.imag();
+    }
+}
+} // namespace corvane::dsp
