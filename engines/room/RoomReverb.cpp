@@ -290,14 +290,14 @@ float RoomReverb::pairWeight(float sizeValue, int pair) noexcept
     return std::sqrt(std::max(0.0f, 1.0f - std::abs(sizeValue - static_cast<float>(pair))));
 }
 
-// The recordings' rate to the host's, as a convolution reverb resamples a response (with the
-// gain that keeps its level). Off the audio thread.
+// The recordings' rate to the rate the convolvers are laid out for, as a convolution reverb
+// resamples a response (with the gain that keeps its level). Under the layout lock.
 juce::AudioBuffer<float> RoomReverb::atHostRate(const juce::AudioBuffer<float>& response) const
 {
     const double sourceRate = responses.getResponseRate();
-    if (sourceRate == sampleRate || response.getNumSamples() == 0)
+    if (sourceRate == laidOutRate || response.getNumSamples() == 0)
         return response;
-    const double ratio = sourceRate / sampleRate;
+    const double ratio = sourceRate / laidOutRate;
     juce::AudioBuffer<float> source(response);
     juce::MemoryAudioSource memory(source, false);
     juce::ResamplingAudioSource resampler(&memory, false, source.getNumChannels());

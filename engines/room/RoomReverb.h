@@ -114,7 +114,7 @@ private:
     bool offlineRendering = false;
 
     double sampleRate = 48000.0;
-    double laidOutRate = 0.0; // the rate the convolvers' spectra are for
+    double laidOutRate = 0.0; // the rate the convolvers' spectra are for (under the layout lock)
     int chunkSize = 512;
 
     std::array<std::vector<float>, 2> preDelayLines; // left and right, one shared write index
