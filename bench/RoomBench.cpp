@@ -54,9 +54,12 @@ void roomSizeGlide(benchmark::State& state)
 }
 BENCHMARK(roomSizeGlide)->Name("Room/processor active during a size glide");
 
-// 32-sample host blocks, each timed on its own: the convolutions' tail partitions come due
-// every eighth block, so the worst block matters more than the mean. Reports the 99th
-// percentile and the longest block in ms (the real-time budget of a block is 0.667 ms).
+// 32-sample host blocks, each timed on its own: a partitioned convolution has more work on some
+// blocks than on others, so the worst block matters more than the mean. Reports the 99th
+// percentile and the longest block in ms (the real-time budget of a block is 0.667 ms), and,
+// since both pick up every preemption on a shared machine, the steadiest figure for the worst
+// block: the convolver's work repeats every 256 blocks (its longest period), so each of the 256
+// positions keeps its fastest time over all rounds, and the slowest of those is reported.
 void roomBlockTimes(benchmark::State& state)
 {
     constexpr int blockSamples = 32;
@@ -69,16 +72,22 @@ void roomBlockTimes(benchmark::State& state)
         buffer.makeCopyOf(noise, true);
         room.processor.processBlock(buffer, midi);
     }
+    constexpr size_t cycleBlocks = 256;
     std::vector<double> blockMs;
     blockMs.reserve(1 << 20);
+    std::vector<double> fastestAtPosition(cycleBlocks, 1.0e9);
+    size_t position = 0;
     for (auto _ : state)
     {
         buffer.makeCopyOf(noise, true);
         const auto start = std::chrono::steady_clock::now();
         room.processor.processBlock(buffer, midi);
         const auto end = std::chrono::steady_clock::now();
+        const double ms = std::chrono::duration<double, std::milli>(end - start).count();
         if (blockMs.size() < blockMs.capacity())
-            blockMs.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+            blockMs.push_back(ms);
+        fastestAtPosition[position] = std::min(fastestAtPosition[position], ms);
+        position = (position + 1) % cycleBlocks;
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
     }
     std::sort(blockMs.begin(), blockMs.end());
@@ -86,6 +95,8 @@ void roomBlockTimes(benchmark::State& state)
     {
         state.counters["p99_block_ms"] = blockMs[static_cast<size_t>(0.99 * static_cast<double>(blockMs.size() - 1))];
         state.counters["max_block_ms"] = blockMs.back();
+        if (blockMs.size() >= 4 * cycleBlocks)
+            state.counters["worst_position_ms"] = *std::max_element(fastestAtPosition.begin(), fastestAtPosition.end());
     }
     reportAudioRate(state, blockSamples);
 }
