@@ -13,6 +13,14 @@ juce::ParameterID pid(const char* id)
     return { id, parameterVersionHint };
 }
 
+// JUCE's own number parsing, except that "nan" reads as any text without a number does: 0.
+// A host or a typed entry then never hands the parameter a value outside its range.
+float numberFromText(const juce::String& text)
+{
+    const float value = text.getFloatValue();
+    return std::isnan(value) ? 0.0f : value;
+}
+
 std::unique_ptr<juce::AudioParameterBool> createBool(const char* id, const char* name, bool defaultValue)
 {
     return std::make_unique<juce::AudioParameterBool>(pid(id), name, defaultValue);
@@ -24,7 +32,9 @@ std::unique_ptr<juce::AudioParameterFloat> createLinear(const char* id, const ch
 {
     return std::make_unique<juce::AudioParameterFloat>(pid(id), name,
                                                        juce::NormalisableRange<float>(minimum, maximum, step),
-                                                       defaultValue, Attributes().withLabel(label));
+                                                       defaultValue,
+                                                       Attributes().withLabel(label).withValueFromStringFunction(
+                                                           [](const juce::String& text) { return numberFromText(text); }));
 }
 
 template <size_t N>
@@ -35,7 +45,8 @@ std::unique_ptr<juce::AudioParameterFloat> createSteppedDecayParameter(const cha
     auto toText = [&table](float value, int) { return decayPositionToText(table.data(), static_cast<int>(N), value); };
     return std::make_unique<juce::AudioParameterFloat>(
         pid(id), name, juce::NormalisableRange<float>(0.0f, static_cast<float>(N - 1), 0.0f), defaultValue,
-        Attributes().withStringFromValueFunction(toText));
+        Attributes().withStringFromValueFunction(toText).withValueFromStringFunction(
+            [](const juce::String& text) { return numberFromText(text); }));
 }
 
 std::unique_ptr<juce::AudioParameterFloat> createCutParameter(const char* id, const char* name, bool isLowCut,
@@ -60,21 +71,24 @@ std::unique_ptr<juce::AudioParameterFloat> createCutParameter(const char* id, co
 float interpolateGeometric(const float* table, int numEntries, float position) noexcept
 {
     const float last = static_cast<float>(numEntries - 1);
-    const float x = juce::jlimit(0.0f, last, position);
+    // Written so that NaN (a host may ask for the text of any value) gives the first entry.
+    const float x = position > 0.0f ? std::min(position, last) : 0.0f;
     const int i = std::min(static_cast<int>(std::floor(x)), numEntries - 2);
     return table[i] * std::pow(table[i + 1] / table[i], x - static_cast<float>(i));
 }
 
 float cutFrequencyFromNormalised(const std::array<float, 6>& table, float normalised) noexcept
 {
-    const float v = juce::jlimit(0.0f, 5.0f, 5.0f * normalised);
+    // NaN gives the lowest breakpoint, like 0.
+    const float v = normalised > 0.0f ? std::min(5.0f * normalised, 5.0f) : 0.0f;
     const int i = std::min(static_cast<int>(std::floor(v)), 4);
     return table[(size_t) i] * std::pow(table[(size_t) i + 1] / table[(size_t) i], v - static_cast<float>(i));
 }
 
 float cutNormalisedFromFrequency(const std::array<float, 6>& table, float frequencyHz) noexcept
 {
-    const float f = juce::jlimit(table.front(), table.back(), frequencyHz);
+    // NaN gives the lowest breakpoint.
+    const float f = frequencyHz > table.front() ? std::min(frequencyHz, table.back()) : table.front();
     size_t i = 0;
     while (i < 4 && f > table[i + 1])
         ++i;
@@ -94,7 +108,7 @@ float cutFrequencyFromText(const juce::String& text, bool isLowCut)
 {
     if (text.trim().equalsIgnoreCase("off"))
         return isLowCut ? 20.0f : 20000.0f;
-    auto value = static_cast<float>(text.getDoubleValue());
+    auto value = numberFromText(text);
     if (text.containsAnyOf("kK"))
         value *= 1000.0f;
     return value;
