@@ -1,5 +1,6 @@
 #include "core/VersionedState.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace corvane
@@ -27,6 +28,11 @@ double readValue(juce::XmlElement& child)
 }
 } // namespace
 
+int storedVersionOf(const juce::XmlElement& xml)
+{
+    return std::max(1, xml.getIntAttribute("stateVersion", 1));
+}
+
 std::unique_ptr<juce::XmlElement> copyVersionedState(juce::AudioProcessorValueTreeState& state, int version)
 {
     auto xml = state.copyState().createXml();
@@ -42,8 +48,7 @@ void replaceVersionedState(juce::AudioProcessorValueTreeState& state, int versio
     if (xml == nullptr || !xml->hasTagName(state.state.getType()))
         return;
 
-    const int storedVersion = xml->getIntAttribute("stateVersion", 1);
-    for (int step = storedVersion; step < version; ++step)
+    for (int step = storedVersionOf(*xml); step < version; ++step)
         if (migrate)
             migrate(*xml, step);
 

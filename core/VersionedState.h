@@ -13,6 +13,10 @@ inline constexpr int currentStateVersion = 13;
 // Applies the single step that leads a stored state from schema `version` to `version + 1`.
 using StateMigration = std::function<void(juce::XmlElement& xml, int version)>;
 
+// The schema version a stored tree says it has: "stateVersion", 1 when missing. Versions
+// below 1 never existed and read as 1, so a damaged number cannot make migration run for ever.
+int storedVersionOf(const juce::XmlElement& xml);
+
 // A copy of the parameter tree as XML, stamped with the schema version.
 std::unique_ptr<juce::XmlElement> copyVersionedState(juce::AudioProcessorValueTreeState& state, int version);
 

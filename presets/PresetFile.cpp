@@ -82,7 +82,7 @@ std::vector<std::pair<juce::String, double>> siblingValuesToApply(juce::XmlEleme
                                                                   const juce::StringArray& lockedIds,
                                                                   const ParameterLookup& lookup)
 {
-    for (int step = state.getIntAttribute("stateVersion", 1); step < version; ++step)
+    for (int step = storedVersionOf(state); step < version; ++step)
         if (migrate)
             migrate(state, step);
 
