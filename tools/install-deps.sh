@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build, the tests, (with --bench) the side-by-side
-# benchmark and (with --windows) the Windows cross-build and its check under Wine need.
+# benchmark, (with --windows) the Windows cross-build and its check under Wine and (with --fuzz)
+# the fuzz targets and sanitizer builds need.
 # Safe to run again: it only calls apt when something is missing.
 set -euo pipefail
 
@@ -16,6 +17,11 @@ packages=(
 if [[ "${1:-}" == "--bench" ]]; then
     # The open-source reverbs the benchmark compares against, as LV2 plug-ins.
     packages+=(dragonfly-reverb-lv2 guitarix-lv2 x42-plugins lilv-utils)
+fi
+
+if [[ "${1:-}" == "--fuzz" ]]; then
+    # clang with libFuzzer and the sanitizer run-times, and the symbolizer for their reports.
+    packages+=(clang-14 libclang-rt-14-dev llvm-14)
 fi
 
 windows=0
