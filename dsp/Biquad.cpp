@@ -2,6 +2,8 @@
 
 #include "dsp/FilterResponse.h"
 
+#include <juce_dsp/juce_dsp.h>
+
 #include <cmath>
 
 namespace corvane::dsp
@@ -70,6 +72,37 @@ void Biquad::reset() noexcept
 {
     s1[0] = s1[1] = 0.0;
     s2[0] = s2[1] = 0.0;
+}
+
+void Biquad::processStereo(double* frames, int numFrames) noexcept
+{
+    using Pair = juce::dsp::SIMDRegister<double>;
+    if constexpr (Pair::SIMDNumElements == 2)
+    {
+        alignas(16) double state1[2] = { s1[0], s1[1] }, state2[2] = { s2[0], s2[1] };
+        auto z1 = Pair::fromRawArray(state1), z2 = Pair::fromRawArray(state2);
+        const Pair vb0(b0), vb1(b1), vb2(b2), va1(a1), va2(a2);
+        for (int i = 0; i < numFrames; ++i)
+        {
+            const auto x = Pair::fromRawArray(frames + 2 * i);
+            const auto y = vb0 * x + z1;
+            z1 = vb1 * x - va1 * y + z2;
+            z2 = vb2 * x - va2 * y;
+            y.copyToRawArray(frames + 2 * i);
+        }
+        z1.copyToRawArray(state1);
+        z2.copyToRawArray(state2);
+        s1[0] = state1[0], s1[1] = state1[1];
+        s2[0] = state2[0], s2[1] = state2[1];
+    }
+    else
+    {
+        for (int i = 0; i < numFrames; ++i)
+        {
+            frames[2 * i] = process(frames[2 * i], 0);
+            frames[2 * i + 1] = process(frames[2 * i + 1], 1);
+        }
+    }
 }
 
 std::complex<double> Biquad::responseAt(double frequencyHz, double sampleRate) const noexcept

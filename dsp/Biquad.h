@@ -34,6 +34,11 @@ public:
         return y;
     }
 
+    // Runs interleaved stereo frames in place, frames[2 i] through channel 0 and
+    // frames[2 i + 1] through channel 1, exactly as process would, the channels side by side.
+    // frames is aligned to 16 bytes.
+    void processStereo(double* frames, int numFrames) noexcept;
+
     // H(e^jw) of the current coefficients, and its magnitude.
     std::complex<double> responseAt(double frequencyHz, double sampleRate) const noexcept;
     double magnitudeAt(double frequencyHz, double sampleRate) const noexcept { return std::abs(responseAt(frequencyHz, sampleRate)); }

@@ -107,6 +107,21 @@ void CutFilterPair::advance(int numSamples, bool force) noexcept
         designHighCut();
 }
 
+void CutFilterPair::processStereo(float* frames, double* work, int numFrames) noexcept
+{
+    const int numValues = 2 * numFrames;
+    // Each section, then its fade, over the whole block: the same steps as process.
+    auto runSection = [&](Biquad& section, float enable) {
+        std::copy(frames, frames + numValues, work);
+        section.processStereo(work, numFrames);
+        if (enable > 0.0f)
+            for (int i = 0; i < numValues; ++i)
+                frames[i] += (static_cast<float>(work[i]) - frames[i]) * enable;
+    };
+    runSection(highPass, lowCutEnable);
+    runSection(lowPass, highCutEnable);
+}
+
 double CutFilterPair::magnitudeAt(double frequencyHz) const noexcept
 {
     // Each fade mixes the section's output with its input: 1 + (H - 1) * enable.

@@ -38,6 +38,10 @@ public:
     Biquad& getLowCutSection() noexcept { return highPass; }
     Biquad& getHighCutSection() noexcept { return lowPass; }
 
+    // Runs interleaved stereo frames in place, as process would on each channel; `work`
+    // holds as many frames of doubles for the sections. Both are aligned to 16 bytes.
+    void processStereo(float* frames, double* work, int numFrames) noexcept;
+
     float getLowCutHz() const noexcept { return lowCutCurrent; }
     float getHighCutHz() const noexcept { return highCutCurrent; }
     float getLowCutTargetHz() const noexcept { return lowCutTarget; }

@@ -76,6 +76,25 @@ public:
         }
     }
 
+    // Adds gain times n consecutive samples, oldest first, starting `distance` back: sum[i] +=
+    // tap(distance - i) * gain, with the limits of readBlock.
+    void addScaledBlock(int distance, float gain, float* sum, int numSamples) const noexcept
+    {
+        int index = writeIndex - distance;
+        if (index < 0)
+            index += length;
+        while (numSamples > 0)
+        {
+            const int count = std::min(numSamples, length - index);
+            const float* in = buffer.data() + index;
+            for (int i = 0; i < count; ++i)
+                sum[i] += in[i] * gain;
+            index = 0;
+            sum += count;
+            numSamples -= count;
+        }
+    }
+
     // Runs a block through a loop that reads `distance` back and writes at the write
     // position: for each i, x[i] = step(x[i], v, slot) where v is what tap(distance) would
     // return before the i-th push and step stores the pushed value into slot. The same as
@@ -113,15 +132,22 @@ public:
     };
 
     // Distances are held to 1 .. size() - 2 (a non-finite one reads 1), so every read stays
-    // inside the buffer: tap(i) at D = i, moving towards tap(i + 1). Below a distance of 2 the
-    // point after the newest sample does not exist yet: the newest sample stands in for it
-    // (tap(0) would be the oldest sample in the line).
+    // inside the buffer: tap(i) at D = i, moving towards tap(i + 1).
     CubicPoints cubicPointsAt(double delaySamples) const noexcept
     {
         const double maxDelay = static_cast<double>(length - 2);
         const double d = delaySamples >= 1.0 ? (delaySamples <= maxDelay ? delaySamples : maxDelay) : 1.0;
         const int i = static_cast<int>(d);
-        const float t = static_cast<float>(d - i);
+        auto p = pointsAround(i);
+        p.t = static_cast<float>(d - i);
+        return p;
+    }
+
+    // The four points of a read between the whole distances i and i + 1, 1 <= i <= size() - 2,
+    // with t = 0. Below a distance of 2 the point after the newest sample does not exist yet:
+    // the newest sample stands in for it (tap(0) would be the oldest sample in the line).
+    CubicPoints pointsAround(int i) const noexcept
+    {
         // The four points are contiguous in memory unless they straddle the buffer's end.
         // i <= size() - 2, so one wrap brings the oldest point into the buffer.
         int oldest = writeIndex - i - 2;
@@ -130,51 +156,39 @@ public:
         if (oldest <= length - 4)
         {
             const float* p = buffer.data() + oldest;
-            return { i > 1 ? p[3] : p[2], p[2], p[1], p[0], t };
+            return { i > 1 ? p[3] : p[2], p[2], p[1], p[0], 0.0f };
         }
-        return { tap(i > 1 ? i - 1 : 1), tap(i), tap(i + 1), tap(i + 2), t };
+        return { tap(i > 1 ? i - 1 : 1), tap(i), tap(i + 1), tap(i + 2), 0.0f };
     }
 
-    // cubicPointsAt for a block of distances that the caller knows to lie in lowest .. highest,
-    // into separate arrays: out.a[i] .. out.t[i] are the points of delaySamples[i]. When that
-    // span is at least 2, leaves room for the read and does not straddle the buffer's end, one
-    // check covers the block and every read is four plain loads. Distances outside the span
-    // are held to it there, so even a broken promise reads inside the buffer.
-    struct CubicPointArrays
+    // pointsAround for a block of whole distances, all between nearest and farthest (within
+    // 1 .. size() - 2): a[n] .. d[n] belong to indices[n]. When that span is at least 2 and does
+    // not straddle the buffer's end, one check covers the block and each read is four loads.
+    void pointsAroundBlock(const int* indices, int numReads, int nearest, int farthest, float* a, float* b, float* c,
+                           float* d) const noexcept
     {
-        float *a, *b, *c, *d, *t;
-    };
-    void cubicPointsBlock(const double* delaySamples, int numSamples, double lowest, double highest,
-                          CubicPointArrays out) const noexcept
-    {
-        const double maxDelay = static_cast<double>(length - 2);
-        if (lowest >= 2.0 && highest <= maxDelay)
+        // Oldest point read: writeIndex - farthest - 2; newest: writeIndex - nearest + 1.
+        const float* end = nullptr;
+        if (nearest >= 2)
         {
-            // Oldest point read: writeIndex - highest - 2; newest: writeIndex - lowest + 1.
-            const int farthest = static_cast<int>(highest), nearest = static_cast<int>(lowest);
-            const float* end = nullptr;
             if (writeIndex - farthest - 2 >= 0)
                 end = buffer.data() + writeIndex;
             else if (nearest >= writeIndex + 2)
                 end = buffer.data() + writeIndex + length;
-            if (end != nullptr)
-            {
-                for (int n = 0; n < numSamples; ++n)
-                {
-                    const double x = delaySamples[n];
-                    const double d = x >= lowest ? (x <= highest ? x : highest) : lowest;
-                    const int i = static_cast<int>(d);
-                    const float* p = end - i - 2;
-                    out.a[n] = p[3], out.b[n] = p[2], out.c[n] = p[1], out.d[n] = p[0];
-                    out.t[n] = static_cast<float>(d - i);
-                }
-                return;
-            }
         }
-        for (int n = 0; n < numSamples; ++n)
+        if (end != nullptr)
         {
-            const auto p = cubicPointsAt(delaySamples[n]);
-            out.a[n] = p.a, out.b[n] = p.b, out.c[n] = p.c, out.d[n] = p.d, out.t[n] = p.t;
+            for (int n = 0; n < numReads; ++n)
+            {
+                const float* p = end - indices[n] - 2;
+                a[n] = p[3], b[n] = p[2], c[n] = p[1], d[n] = p[0];
+            }
+            return;
+        }
+        for (int n = 0; n < numReads; ++n)
+        {
+            const auto p = pointsAround(indices[n]);
+            a[n] = p.a, b[n] = p.b, c[n] = p.c, d[n] = p.d;
         }
     }
 

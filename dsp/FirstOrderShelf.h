@@ -22,6 +22,9 @@ public:
         return y;
     }
 
+    // Runs interleaved stereo frames in place, as Biquad::processStereo does.
+    void processStereo(double* frames, int numFrames) noexcept;
+
     // |H(e^jw)| of the current coefficients.
     double magnitudeAt(double frequencyHz, double sampleRate) const noexcept;
 

@@ -290,6 +290,7 @@ void HallReverb::prepare(double newSampleRate)
         baseDelaySamples[k] = lineDelaysMs[k] * samplesPerMs;
         line.delay.resize(std::max(static_cast<int>(std::ceil(maxModDepthMs * samplesPerMs + baseDelaySamples[k])) + lineGuardSamples,
                                    minLineSamples));
+        longestReadSamples[k] = static_cast<double>(line.delay.size() - 2);
         line.allpass.setLength(allpassLength(loopAllpassDelaysMs[k], sampleRate));
     }
 
@@ -536,11 +537,7 @@ float HallReverb::processPass(const float* const* input, float* const* output, i
         for (int t = 0; t < set.count; ++t)
         {
             const auto& tap = set.taps[static_cast<size_t>(t)];
-            float taps[maxPassSamples];
-            source.readBlock(tap.delay + count - 1, taps, count);
-            float* sum = sums[tap.band];
-            for (int j = 0; j < count; ++j)
-                sum[j] += taps[j] * tap.gain;
+            source.addScaledBlock(tap.delay + count - 1, tap.gain, sums[tap.band], count);
         }
 
         float* state = erBandState[side];
@@ -567,10 +564,10 @@ float HallReverb::processPass(const float* const* input, float* const* output, i
     // j pushes early, reaches j samples less far back.
     const double swingSamples = modDepthMs * samplesPerMs;
     modulators.setSpeed(modSpeed);
+    auto& reads = scratch.reads;
     if (modulators.passStaysInSegments(count))
     {
-        modulators.advanceWithinSegments(count, swingSamples, baseDelaySamples, scratch.readDistances, scratch.nearestRead,
-                                         scratch.farthestRead);
+        modulators.advanceWithinSegments(count, swingSamples, baseDelaySamples, longestReadSamples, reads);
     }
     else
     {
@@ -578,16 +575,19 @@ float HallReverb::processPass(const float* const* input, float* const* output, i
             modulators.advance(modSpeed, random, segmentLaw, scratch.swing[j]);
         for (int k = 0; k < numLines; ++k)
         {
-            double nearest = std::numeric_limits<double>::max(), farthest = std::numeric_limits<double>::lowest();
+            int nearest = std::numeric_limits<int>::max(), farthest = 0;
             for (int j = 0; j < count; ++j)
             {
-                const double d = scratch.swing[j][k] * swingSamples + baseDelaySamples[k] - j;
-                scratch.readDistances[k][j] = d;
-                nearest = std::min(nearest, d);
-                farthest = std::max(farthest, d);
+                const double x = scratch.swing[j][k] * swingSamples + baseDelaySamples[k] - j;
+                const double d = x >= 1.0 ? (x <= longestReadSamples[k] ? x : longestReadSamples[k]) : 1.0;
+                const int i = static_cast<int>(d);
+                reads.whole[k][j] = i;
+                reads.fraction[k][j] = static_cast<float>(d - i);
+                nearest = std::min(nearest, i);
+                farthest = std::max(farthest, i);
             }
-            scratch.nearestRead[k] = nearest;
-            scratch.farthestRead[k] = farthest;
+            reads.nearest[k] = nearest;
+            reads.farthest[k] = farthest;
         }
     }
 
@@ -596,13 +596,13 @@ float HallReverb::processPass(const float* const* input, float* const* output, i
     for (int k = 0; k < numLines; ++k)
     {
         auto& line = lines[static_cast<size_t>(k)];
-        line.delay.cubicPointsBlock(scratch.readDistances[k], count, scratch.nearestRead[k], scratch.farthestRead[k],
-                                    { points.a, points.b, points.c, points.d, points.t });
+        line.delay.pointsAroundBlock(reads.whole[k], count, reads.nearest[k], reads.farthest[k], points.a, points.b,
+                                     points.c, points.d);
         float* z = scratch.lineRead[k];
         for (int j = 0; j < count; j += floatVectorWidth)
             dsp::interpolateCubic(FloatVector::fromRawArray(points.a + j), FloatVector::fromRawArray(points.b + j),
                                   FloatVector::fromRawArray(points.c + j), FloatVector::fromRawArray(points.d + j),
-                                  FloatVector::fromRawArray(points.t + j))
+                                  FloatVector::fromRawArray(reads.fraction[k] + j))
                 .copyToRawArray(z + j);
         line.allpass.processBlock(z, count);
     }
@@ -646,29 +646,55 @@ float HallReverb::processPass(const float* const* input, float* const* output, i
             (u[k] + FloatVector::fromRawArray(scratch.diffused[k % 2] + j)).copyToRawArray(scratch.feedback[k] + j);
     }
 
-    // The output stage, per sample.
+    // The output stage: the tilt per sample and channel, then the filters, which run the two
+    // channels side by side, a filter at a time over the pass.
+    auto wetAt = [this](int ch, int j) noexcept {
+        const float s = scratch.lineSums[ch][j];
+        outLp180[ch] += (s - outLp180[ch]) * coeff180;
+        outLp3k[ch] += (s - outLp3k[ch]) * coeff3k;
+        return outputLevel
+               * (s + (lowTilt - 1.0f) * outLp180[ch] + (highTilt - 1.0f) * (s - outLp3k[ch])
+                  + earlyInOutput * scratch.reflections[ch][j] + diffusedInOutput * scratch.diffused[ch][j]);
+    };
+    auto& wet = scratch.wetFrames;
+    auto& wide = scratch.wideFrames;
+    if (numChannels == 2)
+    {
+        for (int j = 0; j < count; ++j)
+            for (int ch = 0; ch < 2; ++ch)
+                wet[j][ch] = wetAt(ch, j);
+        cutFilters.processStereo(wet[0], wide[0], count);
+        double* values = wide[0];
+        const int numValues = 2 * count;
+        std::copy(wet[0], wet[0] + numValues, values);
+        colourPeak.processStereo(values, count);
+        for (int i = 0; i < numValues; ++i)
+            values[i] = static_cast<float>(values[i]);
+        colourShelf.processStereo(values, count);
+        toneLowPass.processStereo(values, count);
+        for (auto& section : antiAlias)
+            section.processStereo(values, count);
+    }
+    else
+    {
+        for (int j = 0; j < count; ++j)
+        {
+            const float w = static_cast<float>(colourPeak.process(cutFilters.process(wetAt(0, j), 0), 0));
+            double x = colourShelf.process(w, 0);
+            x = toneLowPass.process(x, 0);
+            for (auto& section : antiAlias)
+                x = section.process(x, 0);
+            wide[j][0] = x;
+        }
+    }
     float peak = 0.0f;
     for (int j = 0; j < count; ++j)
-    {
         for (int ch = 0; ch < numChannels; ++ch)
         {
-            const float s = scratch.lineSums[ch][j];
-            outLp180[ch] += (s - outLp180[ch]) * coeff180;
-            outLp3k[ch] += (s - outLp3k[ch]) * coeff3k;
-            float w = outputLevel
-                      * (s + (lowTilt - 1.0f) * outLp180[ch] + (highTilt - 1.0f) * (s - outLp3k[ch])
-                         + earlyInOutput * scratch.reflections[ch][j] + diffusedInOutput * scratch.diffused[ch][j]);
-            w = cutFilters.process(w, ch);
-            w = static_cast<float>(colourPeak.process(w, ch));
-            double wide = colourShelf.process(w, ch);
-            wide = toneLowPass.process(wide, ch);
-            for (auto& section : antiAlias)
-                wide = section.process(wide, ch);
-            const float v = dsp::softClip(softClipDrive * dsp::finiteOrZero(static_cast<float>(wide)));
+            const float v = dsp::softClip(softClipDrive * dsp::finiteOrZero(static_cast<float>(wide[j][ch])));
             peak = std::max(peak, std::abs(v));
             output[ch][first + j] += v * scratch.outGain[j];
         }
-    }
     for (int k = 0; k < numLines; ++k)
         lines[static_cast<size_t>(k)].delay.pushBlock(scratch.feedback[k], count);
 
@@ -757,10 +783,9 @@ bool HallReverb::LineModulators::passStaysInSegments(int numSamples) const noexc
 }
 
 void HallReverb::LineModulators::advanceWithinSegments(int numSamples, double swingSamples, const double* baseDelays,
-                                                       double (*distances)[maxPassSamples], double* nearest,
-                                                       double* farthest) noexcept
+                                                       const double* longestReads, LineReads& reads) noexcept
 {
-    // The operations of advance and of the read distance, on a vector of lines at a time.
+    // The operations of advance and of the line read, on a vector of lines at a time.
     const DoubleVector half(0.5), one(1.0), depth(swingSamples);
     for (int k = 0; k < numLines; k += doubleVectorWidth)
     {
@@ -770,8 +795,8 @@ void HallReverb::LineModulators::advanceWithinSegments(int numSamples, double sw
                    rs = DoubleVector::fromRawArray(stepSin + k);
         const auto from = DoubleVector::fromRawArray(previous + k);
         const auto span = DoubleVector::fromRawArray(target + k) - from;
-        const auto base = DoubleVector::fromRawArray(baseDelays + k);
-        DoubleVector index(0.0), lowest(std::numeric_limits<double>::max()), highest(std::numeric_limits<double>::lowest());
+        const auto base = DoubleVector::fromRawArray(baseDelays + k), longest = DoubleVector::fromRawArray(longestReads + k);
+        DoubleVector index(0.0), lowest(std::numeric_limits<double>::max()), highest(0.0);
         for (int j = 0; j < numSamples; ++j)
         {
             p = p + st;
@@ -779,18 +804,37 @@ void HallReverb::LineModulators::advanceWithinSegments(int numSamples, double sw
             s = s * rc + c * rs;
             c = rotated;
             const auto value = from + span * (half - half * c);
-            const auto d = value * depth + base - index;
+            // Held to 1 .. longest read as cubicPointsAt holds it.
+            const auto d = DoubleVector::min(DoubleVector::max(value * depth + base - index, one), longest);
             index = index + one;
             lowest = DoubleVector::min(lowest, d);
             highest = DoubleVector::max(highest, d);
+#if defined(__SSE2__) && ! defined(__AVX2__)
+            // Truncation, exact conversion back, and rounding to float, as the scalar casts do.
+            const __m128i whole = _mm_cvttpd_epi32(d.value);
+            const __m128 fraction = _mm_cvtpd_ps(_mm_sub_pd(d.value, _mm_cvtepi32_pd(whole)));
+            reads.whole[k][j] = _mm_cvtsi128_si32(whole);
+            reads.whole[k + 1][j] = _mm_cvtsi128_si32(_mm_shuffle_epi32(whole, 1));
+            reads.fraction[k][j] = _mm_cvtss_f32(fraction);
+            reads.fraction[k + 1][j] = _mm_cvtss_f32(_mm_shuffle_ps(fraction, fraction, 1));
+#else
             for (int lane = 0; lane < doubleVectorWidth; ++lane)
-                distances[k + lane][j] = d.get(static_cast<size_t>(lane));
+            {
+                const double x = d.get(static_cast<size_t>(lane));
+                const int i = static_cast<int>(x);
+                reads.whole[k + lane][j] = i;
+                reads.fraction[k + lane][j] = static_cast<float>(x - i);
+            }
+#endif
         }
         p.copyToRawArray(phase + k);
         c.copyToRawArray(cosPhase + k);
         s.copyToRawArray(sinPhase + k);
-        lowest.copyToRawArray(nearest + k);
-        highest.copyToRawArray(farthest + k);
+        for (int lane = 0; lane < doubleVectorWidth; ++lane)
+        {
+            reads.nearest[k + lane] = static_cast<int>(lowest.get(static_cast<size_t>(lane)));
+            reads.farthest[k + lane] = static_cast<int>(highest.get(static_cast<size_t>(lane)));
+        }
     }
 }
 

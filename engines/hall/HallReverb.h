@@ -103,6 +103,16 @@ private:
         alignas(16) float lowState[numLines] {}, midState[numLines] {}; // one-poles at 180 Hz and 3 kHz
     };
 
+    // Where a pass reads each line: at value * swing + base delay - sample index, held to
+    // 1 .. longest read as DelayLine::cubicPointsAt holds it, split into the whole distance
+    // and the fraction beyond it, with the nearest and farthest whole distance of each line.
+    struct LineReads
+    {
+        alignas(16) int whole[numLines][maxPassSamples];
+        alignas(16) float fraction[numLines][maxPassSamples];
+        int nearest[numLines], farthest[numLines];
+    };
+
     // The random-segment modulators of the sixteen lines (dsp::RandomSegmentLfo), stepped
     // side by side. Each carries the cosine of its phase by the same rotation as
     // RandomSegmentLfo::advance and evaluates it afresh at the same moments, so the values
@@ -122,10 +132,9 @@ private:
         // lines may be stepped one after another instead of sample by sample.
         bool passStaysInSegments(int numSamples) const noexcept;
         // Steps every line through `numSamples` samples that start no new segment, as many
-        // calls of advance would, and turns the values into read distances: value * swing +
-        // base delay - sample index, with the nearest and farthest of each line.
+        // calls of advance would, and turns the values into the line reads of the pass.
         void advanceWithinSegments(int numSamples, double swingSamples, const double* baseDelays,
-                                   double (*distances)[maxPassSamples], double* nearest, double* farthest) noexcept;
+                                   const double* longestReads, LineReads& reads) noexcept;
     };
 
     float processPass(const float* const* input, float* const* output, int numChannels, int first, int count,
@@ -159,6 +168,7 @@ private:
     std::array<std::array<dsp::Allpass, numDiffusers>, 2> inputDiffusers;
     std::array<Line, numLines> lines;
     alignas(16) double baseDelaySamples[numLines] = {}; // where each line is read with no swing
+    alignas(16) double longestReadSamples[numLines] = {}; // the farthest read each line allows
     LineModulators modulators;
     LineBands bands;
 
@@ -189,11 +199,10 @@ private:
         alignas(16) float diffused[2][maxPassSamples];    // input diffuser outputs per side
         float bandSums[numErBands][maxPassSamples];
         double swing[maxPassSamples][numLines];           // line modulation, -1 .. 1
-        double readDistances[numLines][maxPassSamples];   // where each line is read, samples
-        alignas(16) double nearestRead[numLines], farthestRead[numLines];
+        LineReads reads;
         struct
         {
-            alignas(16) float a[maxPassSamples], b[maxPassSamples], c[maxPassSamples], d[maxPassSamples], t[maxPassSamples];
+            alignas(16) float a[maxPassSamples], b[maxPassSamples], c[maxPassSamples], d[maxPassSamples];
         } points;
         alignas(16) float lineRead[numLines][maxPassSamples];    // after the line allpass
         alignas(16) float readFrames[maxPassSamples][numLines];  // the same, frame by frame
@@ -201,6 +210,8 @@ private:
         alignas(16) float lineOut[numLines][maxPassSamples];     // the same, line by line
         alignas(16) float lineSums[2][maxPassSamples];           // even and odd lines, scaled
         alignas(16) float feedback[numLines][maxPassSamples];    // what goes back into the lines
+        alignas(16) float wetFrames[maxPassSamples][2];          // the output stage's input, frame by frame
+        alignas(16) double wideFrames[maxPassSamples][2];        // its filters' signal
     } scratch {};
 };
 } // namespace corvane

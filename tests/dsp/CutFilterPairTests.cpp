@@ -215,6 +215,36 @@ TEST_P(CutFilterPairTest, ResetDuringAGlideFiltersAtTheTargets)
     EXPECT_NEAR(measureGain(1000.0), std::sqrt(0.5) / std::sqrt(1.0 + std::pow(ratio, 4.0)), 1.0e-5);
 }
 
+// Both channels side by side give exactly the samples of per-channel calls, with the cuts off,
+// fading in, gliding and settled.
+TEST_P(CutFilterPairTest, StereoBlocksGiveTheSamplesOfChannelCalls)
+{
+    CutFilterPair reference;
+    reference.prepare(sampleRate());
+    for (auto* pair : { &cut, &reference })
+        pair->setCutoffs(20.0f, 20000.0f, true);
+    alignas(16) float frames[2 * blockSamples];
+    alignas(16) double work[2 * blockSamples];
+    for (int b = 0; b < 3 * fadeBlocks() + 4; ++b)
+    {
+        if (b == 2)
+            for (auto* pair : { &cut, &reference })
+                pair->setCutoffs(300.0f, 5000.0f, false);
+        const int count = b % 3 == 1 ? 7 : blockSamples;
+        cut.advance(count, false);
+        reference.advance(count, false);
+        for (int n = 0; n < 2 * count; ++n)
+            frames[n] = static_cast<float>(noise.nextSigned());
+        float expected[2 * blockSamples];
+        for (int i = 0; i < count; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                expected[2 * i + ch] = reference.process(frames[2 * i + ch], ch);
+        cut.processStereo(frames, work, count);
+        for (int n = 0; n < 2 * count; ++n)
+            ASSERT_EQ(frames[n], expected[n]) << "block " << b << ", value " << n;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(SampleRates, CutFilterPairTest, ::testing::Values(44100.0, 48000.0, 96000.0),
                          [](const auto& caseInfo) { return std::to_string(static_cast<int>(caseInfo.param)); });
 } // namespace

@@ -105,9 +105,8 @@ TEST(DelayLine, ReadsOutsideTheLineStayInside)
     EXPECT_EQ(line.readCubic(1.0e12), line.readCubic(14.0)) << "distances beyond the line read its far end";
 }
 
-// A block read gives the points of cubicPointsAt for every distance, whether its span lies
-// clear of the buffer's end, wholly past it, straddles it, or reaches below 2 samples; a
-// distance outside the promised span still reads inside the buffer.
+// A block of reads by whole distance gives the points of single reads, whether its span lies
+// clear of the buffer's end, wholly past it, straddles it, or reaches below 2 samples.
 TEST(DelayLine, BlockReadsGiveThePointsOfSingleReads)
 {
     constexpr int size = 64, numReads = 32;
@@ -117,30 +116,21 @@ TEST(DelayLine, BlockReadsGiveThePointsOfSingleReads)
     for (int pushes = 0; pushes < 3 * size; ++pushes)
     {
         line.push(static_cast<float>(random.nextSigned()));
-        for (const double start : { 1.2, 2.0, 2.5, 20.25, 40.75, 61.9 })
+        for (const int start : { 1, 2, 3, 20, 40, 61 })
         {
-            double distances[numReads];
-            double lowest = std::numeric_limits<double>::max(), highest = std::numeric_limits<double>::lowest();
+            int indices[numReads];
+            for (int n = 0; n < numReads; ++n)
+                indices[n] = std::clamp(start + n / 2 - static_cast<int>(2.0 * random.next()), 1, size - 2);
+            const int nearest = *std::min_element(indices, indices + numReads);
+            const int farthest = *std::max_element(indices, indices + numReads);
+            float a[numReads], b[numReads], c[numReads], d[numReads];
+            line.pointsAroundBlock(indices, numReads, nearest, farthest, a, b, c, d);
             for (int n = 0; n < numReads; ++n)
             {
-                distances[n] = std::min(start + 0.37 * n - 0.5 * random.next(), size - 2.0);
-                lowest = std::min(lowest, distances[n]);
-                highest = std::max(highest, distances[n]);
+                const auto p = line.cubicPointsAt(indices[n]);
+                ASSERT_TRUE(p.a == a[n] && p.b == b[n] && p.c == c[n] && p.d == d[n])
+                    << "write index " << line.getWriteIndex() << ", distance " << indices[n];
             }
-            float a[numReads], b[numReads], c[numReads], d[numReads], t[numReads];
-            line.cubicPointsBlock(distances, numReads, lowest, highest, { a, b, c, d, t });
-            for (int n = 0; n < numReads; ++n)
-            {
-                const auto p = line.cubicPointsAt(distances[n]);
-                ASSERT_TRUE(p.a == a[n] && p.b == b[n] && p.c == c[n] && p.d == d[n] && p.t == t[n])
-                    << "write index " << line.getWriteIndex() << ", distance " << distances[n];
-            }
-
-            // A broken promise: the reads are held to the promised span.
-            distances[0] = std::numeric_limits<double>::quiet_NaN();
-            distances[1] = 1.0e9;
-            line.cubicPointsBlock(distances, 2, lowest, highest, { a, b, c, d, t });
-            EXPECT_TRUE(std::isfinite(a[0] + b[0] + c[0] + d[0] + t[0]) && std::isfinite(a[1] + b[1] + c[1] + d[1] + t[1]));
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "dsp/Biquad.h"
 #include "dsp/FirstOrderShelf.h"
 #include "dsp/OnePole.h"
+#include "dsp/Random.h"
 #include "tests/dsp/SignalMeasure.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +102,41 @@ TEST(Biquad, ChannelsKeepSeparateStates)
         filter.process(n == 0 ? 1.0 : 0.0, 0);
         EXPECT_EQ(filter.process(0.5, 1), reference.process(0.5, 0)) << "sample " << n;
     }
+}
+
+// processStereo runs both channels side by side: it must give exactly the samples of
+// per-channel process calls, block after block, and leave the same states behind.
+template <typename Section>
+void expectStereoBlocksMatchChannelCalls(Section section, const char* name)
+{
+    Section reference = section;
+    RandomLcg random(21);
+    alignas(16) double frames[2 * 32];
+    for (const int blockSize : { 1, 7, 32, 5, 32 })
+    {
+        for (int n = 0; n < 2 * blockSize; ++n)
+            frames[n] = random.nextSigned();
+        double expected[2 * 32];
+        for (int n = 0; n < blockSize; ++n)
+            for (int ch = 0; ch < 2; ++ch)
+                expected[2 * n + ch] = reference.process(frames[2 * n + ch], ch);
+        section.processStereo(frames, blockSize);
+        for (int n = 0; n < 2 * blockSize; ++n)
+            ASSERT_EQ(frames[n], expected[n]) << name << ", block of " << blockSize << ", value " << n;
+    }
+}
+
+TEST(Biquad, StereoBlocksGiveTheSamplesOfChannelCalls)
+{
+    Biquad peak;
+    peak.designPeak(280.0, 0.9, -2.8, 44100.0);
+    expectStereoBlocksMatchChannelCalls(peak, "peak");
+    Biquad lowPass;
+    lowPass.designLowPass(9800.0, 2.5629, 48000.0);
+    expectStereoBlocksMatchChannelCalls(lowPass, "low-pass");
+    FirstOrderShelf shelf;
+    shelf.designHighShelf(1400.0, -3.5, 96000.0);
+    expectStereoBlocksMatchChannelCalls(shelf, "shelf");
 }
 
 // An 8th-order Butterworth low-pass from four RBJ sections: the bilinear transform of
