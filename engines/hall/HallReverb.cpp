@@ -154,13 +154,30 @@ void mixLines(Value* u) noexcept
     }
 }
 
-// out[j][i] = in[i][j] for i < numRows and j < numColumns.
+// out[j][i] = in[i][j] for i < numRows and j < numColumns, where rounding both up to whole
+// blocks of four may move a few more values (both arrays are aligned and multiples of four
+// wide and high).
 template <size_t rows, size_t columns>
 void transpose(const float (&in)[rows][columns], float (&out)[columns][rows], int numRows, int numColumns) noexcept
 {
+    static_assert(rows % 4 == 0 && columns % 4 == 0, "whole blocks of four");
+#if defined(__SSE2__)
+    for (size_t i = 0; i < static_cast<size_t>(numRows); i += 4)
+        for (size_t j = 0; j < static_cast<size_t>(numColumns); j += 4)
+        {
+            __m128 r0 = _mm_load_ps(in[i] + j), r1 = _mm_load_ps(in[i + 1] + j), r2 = _mm_load_ps(in[i + 2] + j),
+                   r3 = _mm_load_ps(in[i + 3] + j);
+            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+            _mm_store_ps(out[j] + i, r0);
+            _mm_store_ps(out[j + 1] + i, r1);
+            _mm_store_ps(out[j + 2] + i, r2);
+            _mm_store_ps(out[j + 3] + i, r3);
+        }
+#else
     for (size_t i = 0; i < static_cast<size_t>(numRows); ++i)
         for (size_t j = 0; j < static_cast<size_t>(numColumns); ++j)
             out[j][i] = in[i][j];
+#endif
 }
 
 int roundToInt(double x) noexcept
