@@ -349,7 +349,8 @@ void RoomReverb::pickUpShapedResponses() noexcept
             return;
     handOverRunning = false;
     responsesPending.exchange(false, std::memory_order_acq_rel);
-    shaper->wakeUp.signal();
+    // No signal to the shaper here: signalling takes a lock, and this runs on the audio thread.
+    // The shaper looks again within its poll time; offline renders wake it themselves.
 }
 
 // Offline only: blocks until the responses for the current target decay are built and taken,
