@@ -3,11 +3,13 @@
 #include "core/JuceCompat.h"
 #include "core/Parameters.h"
 #include "core/ProductInfo.h"
+#include "core/TextFromBytes.h"
 #include "core/VersionedState.h"
 #include "editor/PluginEditor.h"
 #include "dsp/EngineContract.h"
 #include "presets/FactoryPresets.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace corvane
@@ -412,6 +414,26 @@ const juce::String CorvaneEffectsAudioProcessor::getProgramName(int index)
 }
 
 //==============================================================================
+namespace
+{
+// JUCE's binary XML chunk (a magic number, the text's length, the text) read as getXmlFromBinary
+// reads it, except that bytes of broken UTF-8 read as '?' instead of derailing JUCE's parser.
+std::unique_ptr<juce::XmlElement> xmlFromStateChunk(const void* data, int sizeInBytes)
+{
+    constexpr juce::uint32 magicXmlNumber = 0x21324356;
+    constexpr int headerBytes = 8;
+    if (data == nullptr || sizeInBytes <= headerBytes || juce::ByteOrder::littleEndianInt(data) != magicXmlNumber)
+        return nullptr;
+
+    const auto textLength = static_cast<int>(juce::ByteOrder::littleEndianInt(juce::addBytesToPointer(data, 4)));
+    if (textLength <= 0)
+        return nullptr;
+    const auto text = textFromBytes(juce::addBytesToPointer(data, headerBytes),
+                                    static_cast<size_t>(std::min(sizeInBytes - headerBytes, textLength)));
+    return juce::parseXML(text);
+}
+} // namespace
+
 void CorvaneEffectsAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
     auto xml = copyVersionedState(parameters, currentStateVersion);
@@ -423,7 +445,7 @@ void CorvaneEffectsAudioProcessor::getStateInformation(juce::MemoryBlock& destDa
 
 void CorvaneEffectsAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    auto xml = getXmlFromBinary(data, sizeInBytes);
+    auto xml = xmlFromStateChunk(data, sizeInBytes);
     if (xml == nullptr)
         return;
     replaceVersionedState(parameters, currentStateVersion, migrateState, std::make_unique<juce::XmlElement>(*xml));

@@ -22,9 +22,10 @@ juce::File& scratchFolder()
 void initialiseOnce()
 {
     static const bool initialised = [] {
-        // Kept for the life of the process: JUCE counts its initialisers, so a test program's
-        // own one stays in charge.
-        new juce::ScopedJuceInitialiser_GUI();
+        // Kept for the life of the process (held here, so no leak checker counts it): JUCE
+        // counts its initialisers, so a test program's own one stays in charge.
+        static const auto* juceInitialiser = new juce::ScopedJuceInitialiser_GUI();
+        juce::ignoreUnused(juceInitialiser);
         static const testing::TemporaryHome home;
         scratchFolder() = home.folder.getChildFile("fuzz-scratch");
         scratchFolder().createDirectory();

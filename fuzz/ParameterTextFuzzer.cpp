@@ -3,6 +3,8 @@
 // pattern, NaN included), then the text to parse (UTF-8).
 #include "fuzz/FuzzSupport.h"
 
+#include "core/TextFromBytes.h"
+
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -19,8 +21,8 @@ int fuzzParameterText(const std::uint8_t* data, std::size_t size)
     auto* parameter = parameters[static_cast<int>(data[0]) % parameters.size()];
     float hostValue = 0.0f;
     std::memcpy(&hostValue, data + 1, sizeof(hostValue));
-    const auto text = juce::String::fromUTF8(reinterpret_cast<const char*>(data + headerBytes),
-                                             static_cast<int>(std::min<std::size_t>(size - headerBytes, INT_MAX)));
+    // Hosts and the editor hand over text as Unicode, never as broken UTF-8.
+    const auto text = textFromBytes(data + headerBytes, size - headerBytes);
 
     const float parsed = parameter->getValueForText(text);
     check(std::isfinite(parsed) && parsed >= 0.0f && parsed <= 1.0f, "a text parses to a value outside 0 ... 1");

@@ -11,8 +11,7 @@ int fuzzUpdateReply(const std::uint8_t* data, std::size_t size)
 {
     initialiseOnce();
     const auto product = ProductInfo::thisBuild();
-    const auto text = juce::String::fromUTF8(reinterpret_cast<const char*>(data),
-                                             static_cast<int>(std::min<std::size_t>(size, INT_MAX)));
+    const auto text = update::keptVersionsText(data, size);
 
     // What the update check does with a reply.
     const auto version = update::findVersion(text, product.name);

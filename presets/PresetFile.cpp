@@ -1,5 +1,7 @@
 #include "presets/PresetFile.h"
 
+#include "core/TextFromBytes.h"
+
 #include <cmath>
 #include <limits>
 
@@ -9,14 +11,6 @@ namespace
 {
 // A sibling's value may exceed this product's range by this much (rounding in its writer).
 constexpr double siblingRangeTolerance = 0.001;
-
-juce::XmlElement* findChildWithId(juce::XmlElement& state, const juce::String& id)
-{
-    for (auto* child : state.getChildIterator())
-        if (child->getStringAttribute("id") == id)
-            return child;
-    return nullptr;
-}
 } // namespace
 
 juce::String presetNameFromPath(const juce::File& file)
@@ -29,8 +23,19 @@ std::optional<PresetFileContents> readPresetFile(const juce::File& file)
     if (!file.existsAsFile())
         return std::nullopt;
 
+    // Read as bytes and cleaned before parsing: JUCE's XML reader runs past its text on
+    // broken UTF-8. A file with a UTF-16 byte-order mark is converted by JUCE.
+    juce::MemoryBlock bytes;
+    if (!file.loadFileAsData(bytes))
+        return std::nullopt;
+    const auto* data = static_cast<const juce::uint8*>(bytes.getData());
+    const bool utf16 = bytes.getSize() >= 2 && ((data[0] == 0xff && data[1] == 0xfe) || (data[0] == 0xfe && data[1] == 0xff));
+    const bool utf8Mark = bytes.getSize() >= 3 && data[0] == 0xef && data[1] == 0xbb && data[2] == 0xbf;
+    const auto text = utf16 ? juce::String::createStringFromData(data, static_cast<int>(bytes.getSize()))
+                            : textFromBytes(data + (utf8Mark ? 3 : 0), bytes.getSize() - (utf8Mark ? 3 : 0));
+
     PresetFileContents contents;
-    contents.root = juce::XmlDocument::parse(file);
+    contents.root = juce::parseXML(text);
     if (contents.root == nullptr || !contents.root->hasTagName(presetRootTag))
         return std::nullopt;
 
@@ -58,21 +63,28 @@ PresetOrigin classifyProduct(const juce::String& product, const juce::String& pr
 
 void keepUnchangeableValues(juce::XmlElement& state, const juce::StringArray& lockedIds, const ParameterLookup& lookup)
 {
+    // Every element of the identifier: a damaged file may list one twice.
+    auto keep = [&state](const juce::String& id, double value) {
+        bool found = false;
+        for (auto* child : state.getChildIterator())
+            if (child->getStringAttribute("id") == id)
+            {
+                child->setAttribute("value", value);
+                found = true;
+            }
+        return found;
+    };
+
     if (const auto bypass = lookup(bypassParameterId))
-        if (auto* child = findChildWithId(state, bypassParameterId))
-            child->setAttribute("value", bypass->currentValue);
+        keep(bypassParameterId, bypass->currentValue);
 
     for (const auto& id : lockedIds)
     {
         const auto info = lookup(id);
-        if (!info)
+        if (!info || keep(id, info->currentValue))
             continue;
-        auto* child = findChildWithId(state, id);
-        if (child == nullptr)
-        {
-            child = state.createNewChildElement("PARAM");
-            child->setAttribute("id", id);
-        }
+        auto* child = state.createNewChildElement("PARAM");
+        child->setAttribute("id", id);
         child->setAttribute("value", info->currentValue);
     }
 }

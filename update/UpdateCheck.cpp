@@ -1,6 +1,7 @@
 #include "update/UpdateCheck.h"
 
 #include "core/ProductInfo.h"
+#include "core/TextFromBytes.h"
 
 #include <algorithm>
 #include <chrono>
@@ -120,22 +121,19 @@ private:
     std::thread watcher;             // last: starts once everything above exists
 };
 
-// At most maxVersionsBytes of a reply: a reply longer than that loses its last, cut line, so a
-// cut version number is never read as a shorter one.
-juce::String keptVersionsText(const juce::MemoryBlock& body)
-{
-    auto size = body.getSize();
-    const auto* bytes = static_cast<const char*>(body.getData());
+} // namespace
 
+juce::String keptVersionsText(const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const char*>(data);
     if (size > static_cast<size_t>(maxVersionsBytes))
     {
         size = static_cast<size_t>(maxVersionsBytes);
         while (size > 0 && bytes[size - 1] != '\n')
             --size;
     }
-    return juce::String::fromUTF8(bytes, static_cast<int>(size));
+    return textFromBytes(bytes, size);
 }
-} // namespace
 
 bool readCache(const juce::File& file, juce::String& text, std::int64_t nowMs)
 {
@@ -154,7 +152,7 @@ bool readCache(const juce::File& file, juce::String& text, std::int64_t nowMs)
     if (static_cast<std::int64_t>(data.getSize()) > maxCacheFileBytes)
         return false;
 
-    const auto whole = juce::String::fromUTF8(static_cast<const char*>(data.getData()), static_cast<int>(data.getSize()));
+    const auto whole = textFromBytes(data.getData(), data.getSize());
     const int lineEnd = whole.indexOfChar('\n');
     if (lineEnd >= 0)
         text = whole.substring(lineEnd + 1);
@@ -220,7 +218,7 @@ juce::String fetchVersions(const juce::URL& versionsUrl, const juce::String& pro
     if (watchdog.hasFired() || (complete && stream.isError()))
         return {};
 
-    auto text = keptVersionsText(body);
+    auto text = keptVersionsText(body.getData(), body.getSize());
     return findVersion(text, productName).isNotEmpty() ? text : juce::String();
 }
 

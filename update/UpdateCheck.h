@@ -36,10 +36,15 @@ struct FetchLimits
     int maxRedirects = 5;
 };
 
+// At most maxVersionsBytes of a reply's body as text: a longer reply loses its last, cut line,
+// so a cut version number is never read as a shorter one. Bytes of broken UTF-8 read as '?'.
+juce::String keptVersionsText(const void* data, size_t size);
+
 // Reads the cache file: `text` receives everything after the first line feed, and the result
 // says whether the stamp on the first line is at most a day older than `nowMs`. Reads at most
 // maxCacheFileBytes; a larger file, a missing one, a stamp of 0, an unparsable stamp or one
-// later than `nowMs` is stale (a larger file also gives an empty text).
+// later than `nowMs` is stale (a larger file also gives an empty text). Bytes of broken UTF-8
+// read as '?'.
 bool readCache(const juce::File& file, juce::String& text, std::int64_t nowMs);
 
 // Stores `nowMs` and `text` in the cache file, replacing it atomically (a temporary file
