@@ -10,7 +10,8 @@ namespace
 using Complex = juce::dsp::Complex<float>;
 
 // Partitions grow by four from level to level up to this size; the last level takes the rest.
-constexpr int largestPartition = 8192;
+// JUCE's own FFT of 16384 points costs about a third of a 32-sample block's budget alone.
+constexpr int largestPartition = 2048;
 constexpr int firstPartition = PartitionedConvolver::headSamples;
 constexpr int growth = 4;
 
