@@ -8,10 +8,16 @@ namespace corvane::dsp
 // through 0 with slope 1, (tanh(x + b) - tanh(b)) / (1 - tanh(b)^2). Evaluated through the
 // addition theorem as tanh(x) / (1 + tanh(x) tanh(b)): the same curve, exactly 0 for silence
 // (the direct form leaves a rounding residue there) and one tanh per sample instead of two.
+// biasedTanhOfTanh takes tanh(x) already evaluated (by tanhBlock, say); inlined with a
+// constant bias, both fold tanh(bias) the same way at compile time.
+inline float biasedTanhOfTanh(float tanhX, float bias) noexcept
+{
+    return tanhX / (1.0f + tanhX * std::tanh(bias));
+}
+
 inline float biasedTanh(float x, float bias) noexcept
 {
-    const float tanhX = std::tanh(x);
-    return tanhX / (1.0f + tanhX * std::tanh(bias));
+    return biasedTanhOfTanh(std::tanh(x), bias);
 }
 
 // tanh of x[0 .. n) into y[0 .. n) (the two may be the same array), four at a time where the

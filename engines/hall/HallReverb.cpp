@@ -512,23 +512,36 @@ void HallReverb::process(const float* const* input, float* const* output, int nu
 float HallReverb::processPass(const float* const* input, float* const* output, int numChannels, int first, int count,
                               int numSamples, dsp::GainRamp inputGain, dsp::GainRamp wetGain) noexcept
 {
-    // Input: drive, saturation and the pre-delay, per sample.
+    // Input: the gains of the pass, then the saturation of both sides over the whole pass
+    // (tanhBlock, the C library's tanh bit for bit), then the pre-delay per sample.
+    auto& driven = scratch.driven;
     for (int j = 0; j < count; ++j)
     {
         const int i = first + j;
         const float makeup = makeupGain.getNextValue();
         scratch.outGain[j] = wetGain.at(i, numSamples) * makeup;
         const float drive = driveGain.getNextValue();
-        const float preDelayRead = std::max(preDelaySamples.getNextValue(), 1.0f);
-        const float inGain = inputGain.at(i, numSamples);
-        const float in[2] = { input[0][i], numChannels > 1 ? input[1][i] : input[0][i] };
+        scratch.preDelayRead[j] = std::max(preDelaySamples.getNextValue(), 1.0f);
+        scratch.inGain[j] = inputGain.at(i, numSamples);
+        driven[0][j] = drive * input[0][i];
+        driven[1][j] = drive * input[numChannels > 1 ? 1 : 0][i];
+    }
+    if (count == maxPassSamples)
+    {
+        dsp::tanhBlock(driven[0], driven[0], 2 * maxPassSamples);
+    }
+    else
+    {
+        dsp::tanhBlock(driven[0], driven[0], count);
+        dsp::tanhBlock(driven[1], driven[1], count);
+    }
+    for (int j = 0; j < count; ++j)
         for (int side = 0; side < 2; ++side)
         {
             auto& preDelay = preDelayLines[static_cast<size_t>(side)];
-            preDelay.push(dsp::biasedTanh(drive * in[side], driveBias) * inGain);
-            scratch.early[side][j] = preDelay.readCubic(preDelayRead);
+            preDelay.push(dsp::biasedTanhOfTanh(driven[side][j], driveBias) * scratch.inGain[j]);
+            scratch.early[side][j] = preDelay.readCubic(scratch.preDelayRead[j]);
         }
-    }
 
     // Each listener hears its own side and a little of the other: the sources hold that mix.
     for (int side = 0; side < 2; ++side)

@@ -194,6 +194,9 @@ private:
     struct PassScratch
     {
         float outGain[maxPassSamples];
+        float inGain[maxPassSamples];
+        float preDelayRead[maxPassSamples];                // pre-delay in samples, at least 1
+        float driven[2][maxPassSamples];                  // driven input per side, then its tanh
         float early[2][maxPassSamples];                   // pre-delayed input per side
         float reflections[2][maxPassSamples];             // damped early reflections per side
         alignas(16) float diffused[2][maxPassSamples];    // input diffuser outputs per side
