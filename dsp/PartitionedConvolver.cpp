@@ -1,5 +1,8 @@
 #include "dsp/PartitionedConvolver.h"
 
+#include "dsp/Float4.h"
+#include "dsp/SplitFft.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -7,8 +10,6 @@ namespace corvane::dsp
 {
 namespace
 {
-using Complex = juce::dsp::Complex<float>;
-
 // Partitions grow by four from level to level up to this size; the last level takes the rest.
 // JUCE's own FFT of 16384 points costs about a third of a 32-sample block's budget alone.
 constexpr int largestPartition = 2048;
@@ -40,6 +41,52 @@ int ordinal(int powerOfTwo)
     return order;
 }
 
+template <typename Lanes>
+Lanes loadLanes(const float* p) noexcept;
+template <>
+float loadLanes<float>(const float* p) noexcept
+{
+    return *p;
+}
+template <>
+Float4 loadLanes<Float4>(const float* p) noexcept
+{
+    return Float4::load(p);
+}
+void storeLanes(float* p, float x) noexcept
+{
+    *p = x;
+}
+void storeLanes(float* p, Float4 x) noexcept
+{
+    x.store(p);
+}
+
+// One partition's products summed per output: each output bin gains both inputs' spectra
+// times the responses that lead from that input to that output.
+struct SpectraProducts
+{
+    const float* input[4];    // left re, left im, right re, right im
+    const float* response[8]; // re, im of left to left, left to right, right to left, right to right
+    float* sum[4];            // left output re, im, right output re, im
+
+    // Bins b .. b + lanes - 1; four lanes or one do the same arithmetic.
+    template <typename Lanes>
+    void accumulate(int b) const noexcept
+    {
+        const Lanes xlr = loadLanes<Lanes>(input[0] + b), xli = loadLanes<Lanes>(input[1] + b);
+        const Lanes xrr = loadLanes<Lanes>(input[2] + b), xri = loadLanes<Lanes>(input[3] + b);
+        const Lanes h0r = loadLanes<Lanes>(response[0] + b), h0i = loadLanes<Lanes>(response[1] + b);
+        const Lanes h1r = loadLanes<Lanes>(response[2] + b), h1i = loadLanes<Lanes>(response[3] + b);
+        const Lanes h2r = loadLanes<Lanes>(response[4] + b), h2i = loadLanes<Lanes>(response[5] + b);
+        const Lanes h3r = loadLanes<Lanes>(response[6] + b), h3i = loadLanes<Lanes>(response[7] + b);
+        storeLanes(sum[0] + b, loadLanes<Lanes>(sum[0] + b) + (xlr * h0r - xli * h0i + xrr * h2r - xri * h2i));
+        storeLanes(sum[1] + b, loadLanes<Lanes>(sum[1] + b) + (xlr * h0i + xli * h0r + xrr * h2i + xri * h2r));
+        storeLanes(sum[2] + b, loadLanes<Lanes>(sum[2] + b) + (xlr * h1r - xli * h1i + xrr * h3r - xri * h3i));
+        storeLanes(sum[3] + b, loadLanes<Lanes>(sum[3] + b) + (xlr * h1i + xli * h1r + xrr * h3i + xri * h3r));
+    }
+};
+
 float sampleOf(const juce::AudioBuffer<float>& buffer, int channel, int index)
 {
     if (channel >= buffer.getNumChannels() || index < 0 || index >= buffer.getNumSamples())
@@ -57,8 +104,8 @@ struct PartitionedConvolver::Level
     int partitions = 0;   // K: its share of the longest response
     int ticksPerPeriod = 1;
     Schedule schedule {};
-    std::unique_ptr<juce::dsp::FFT> fft;
-    std::vector<Complex> timeData, frequencyData; // 2P each
+    std::unique_ptr<SplitFft> fft;
+    std::vector<float> timeRe, timeIm, frequencyRe, frequencyIm; // 2P each
 
     // Input spectra, newest first from `newest` backwards: [input][partition * bins + bin].
     std::array<std::vector<float>, 2> inputRe, inputIm;
@@ -83,8 +130,9 @@ struct PartitionedConvolver::Slot
     // The head taps of each response, reversed.
     std::array<std::array<float, headSamples>, numResponses> head {};
     // Per level: each response's partition spectra [response][partition * bins + bin], halved
-    // for the unpacking of the two inputs' shared transform; and how many partitions are not
-    // silent.
+    // for the unpacking of the two inputs' shared transform and divided by the transform size
+    // for the inverse transform (both powers of two, so exact); and how many partitions are
+    // not silent.
     std::vector<std::array<std::vector<float>, numResponses>> re, im;
     std::vector<int> partitions;
 };
@@ -119,9 +167,9 @@ void PartitionedConvolver::prepare(int maxResponseSamples, int crossfadeSamples)
         level->partitions = (end - offset + partition - 1) / partition;
         level->ticksPerPeriod = partition / headSamples;
         level->schedule = schedules[index];
-        level->fft = std::make_unique<juce::dsp::FFT>(ordinal(2 * partition));
-        level->timeData.assign(static_cast<size_t>(2 * partition), {});
-        level->frequencyData.assign(static_cast<size_t>(2 * partition), {});
+        level->fft = std::make_unique<SplitFft>(ordinal(2 * partition));
+        for (auto* buffer : { &level->timeRe, &level->timeIm, &level->frequencyRe, &level->frequencyIm })
+            buffer->assign(static_cast<size_t>(2 * partition), 0.0f);
         const auto spectra = static_cast<size_t>(level->partitions * level->bins);
         for (int input = 0; input < 2; ++input)
         {
@@ -194,8 +242,11 @@ void PartitionedConvolver::setResponses(int slotIndex, const juce::AudioBuffer<f
         const auto& level = *levels[l];
         const int size = 2 * level.partition;
         // Its own transform: the audio thread's must not be shared.
-        juce::dsp::FFT fft(ordinal(size));
-        std::vector<Complex> time(static_cast<size_t>(size)), spectrum(static_cast<size_t>(size));
+        SplitFft fft(ordinal(size));
+        const std::vector<float> silence(static_cast<size_t>(size), 0.0f);
+        std::vector<float> time(static_cast<size_t>(size)), spectrumRe(static_cast<size_t>(size)),
+            spectrumIm(static_cast<size_t>(size));
+        const float scale = 0.5f / static_cast<float>(size);
         const int used = std::clamp((length - level.offset + level.partition - 1) / level.partition, 0, level.partitions);
         slot.partitions[l] = used;
         for (int r = 0; r < numResponses; ++r)
@@ -206,15 +257,15 @@ void PartitionedConvolver::setResponses(int slotIndex, const juce::AudioBuffer<f
             std::fill(im.begin(), im.end(), 0.0f);
             for (int j = 0; j < used; ++j)
             {
-                std::fill(time.begin(), time.end(), Complex {});
+                std::fill(time.begin(), time.end(), 0.0f);
                 const int first = level.offset + j * level.partition;
                 for (int k = 0; k < level.partition && first + k < length; ++k)
-                    time[static_cast<size_t>(k)] = { sampleOf(*sources[r], channels[r], first + k), 0.0f };
-                fft.perform(time.data(), spectrum.data(), false);
+                    time[static_cast<size_t>(k)] = sampleOf(*sources[r], channels[r], first + k);
+                fft.forward(time.data(), silence.data(), spectrumRe.data(), spectrumIm.data());
                 for (int b = 0; b < level.bins; ++b)
                 {
-                    re[static_cast<size_t>(j * level.bins + b)] = 0.5f * spectrum[static_cast<size_t>(b)].real();
-                    im[static_cast<size_t>(j * level.bins + b)] = 0.5f * spectrum[static_cast<size_t>(b)].imag();
+                    re[static_cast<size_t>(j * level.bins + b)] = scale * spectrumRe[static_cast<size_t>(b)];
+                    im[static_cast<size_t>(j * level.bins + b)] = scale * spectrumIm[static_cast<size_t>(b)];
                 }
             }
         }
@@ -444,9 +495,10 @@ void PartitionedConvolver::forwardTransform(Level& level, std::int64_t periodSta
     for (int n = 0; n < size; ++n)
     {
         const auto index = static_cast<size_t>((start + n) & inputMask);
-        level.timeData[static_cast<size_t>(n)] = { inputRing[0][index], inputRing[1][index] };
+        level.timeRe[static_cast<size_t>(n)] = inputRing[0][index];
+        level.timeIm[static_cast<size_t>(n)] = inputRing[1][index];
     }
-    level.fft->perform(level.timeData.data(), level.frequencyData.data(), false);
+    level.fft->forward(level.timeRe.data(), level.timeIm.data(), level.frequencyRe.data(), level.frequencyIm.data());
 
     level.newest = level.newest + 1 == level.partitions ? 0 : level.newest + 1;
     level.valid = std::min(level.valid + 1, level.partitions);
@@ -455,15 +507,15 @@ void PartitionedConvolver::forwardTransform(Level& level, std::int64_t periodSta
     float* leftIm = level.inputIm[0].data() + base;
     float* rightRe = level.inputRe[1].data() + base;
     float* rightIm = level.inputIm[1].data() + base;
-    const Complex* z = level.frequencyData.data();
+    const float* zr = level.frequencyRe.data();
+    const float* zi = level.frequencyIm.data();
     for (int b = 0; b < level.bins; ++b)
     {
-        const Complex a = z[b];
-        const Complex mirror = z[(size - b) & (size - 1)];
-        leftRe[b] = a.real() + mirror.real();
-        leftIm[b] = a.imag() - mirror.imag();
-        rightRe[b] = a.imag() + mirror.imag();
-        rightIm[b] = mirror.real() - a.real();
+        const int mirror = (size - b) & (size - 1);
+        leftRe[b] = zr[b] + zr[mirror];
+        leftIm[b] = zi[b] - zi[mirror];
+        rightRe[b] = zi[b] + zi[mirror];
+        rightIm[b] = zr[mirror] - zr[b];
     }
 }
 
@@ -477,32 +529,22 @@ void PartitionedConvolver::multiplyAccumulate(Level& level, int stream, int part
     const auto& slot = *slots[static_cast<size_t>(stream)];
     const auto levelIndex = static_cast<size_t>(level.index);
 
-    const float* __restrict xlr = level.inputRe[0].data() + inputBase;
-    const float* __restrict xli = level.inputIm[0].data() + inputBase;
-    const float* __restrict xrr = level.inputRe[1].data() + inputBase;
-    const float* __restrict xri = level.inputIm[1].data() + inputBase;
     const auto& re = slot.re[levelIndex];
     const auto& im = slot.im[levelIndex];
-    const float* __restrict h0r = re[0].data() + responseBase;
-    const float* __restrict h0i = im[0].data() + responseBase;
-    const float* __restrict h1r = re[1].data() + responseBase;
-    const float* __restrict h1i = im[1].data() + responseBase;
-    const float* __restrict h2r = re[2].data() + responseBase;
-    const float* __restrict h2i = im[2].data() + responseBase;
-    const float* __restrict h3r = re[3].data() + responseBase;
-    const float* __restrict h3i = im[3].data() + responseBase;
-    float* __restrict lr = level.sumRe[static_cast<size_t>(stream)][0].data();
-    float* __restrict li = level.sumIm[static_cast<size_t>(stream)][0].data();
-    float* __restrict rr = level.sumRe[static_cast<size_t>(stream)][1].data();
-    float* __restrict ri = level.sumIm[static_cast<size_t>(stream)][1].data();
+    const SpectraProducts spectra {
+        { level.inputRe[0].data() + inputBase, level.inputIm[0].data() + inputBase, level.inputRe[1].data() + inputBase,
+          level.inputIm[1].data() + inputBase },
+        { re[0].data() + responseBase, im[0].data() + responseBase, re[1].data() + responseBase, im[1].data() + responseBase,
+          re[2].data() + responseBase, im[2].data() + responseBase, re[3].data() + responseBase, im[3].data() + responseBase },
+        { level.sumRe[static_cast<size_t>(stream)][0].data(), level.sumIm[static_cast<size_t>(stream)][0].data(),
+          level.sumRe[static_cast<size_t>(stream)][1].data(), level.sumIm[static_cast<size_t>(stream)][1].data() }
+    };
     const int bins = level.bins;
-    for (int b = 0; b < bins; ++b)
-    {
-        lr[b] += xlr[b] * h0r[b] - xli[b] * h0i[b] + xrr[b] * h2r[b] - xri[b] * h2i[b];
-        li[b] += xlr[b] * h0i[b] + xli[b] * h0r[b] + xrr[b] * h2i[b] + xri[b] * h2r[b];
-        rr[b] += xlr[b] * h1r[b] - xli[b] * h1i[b] + xrr[b] * h3r[b] - xri[b] * h3i[b];
-        ri[b] += xlr[b] * h1i[b] + xli[b] * h1r[b] + xrr[b] * h3i[b] + xri[b] * h3r[b];
-    }
+    int b = 0;
+    for (; b + 4 <= bins; b += 4)
+        spectra.accumulate<Float4>(b);
+    for (; b < bins; ++b)
+        spectra.accumulate<float>(b);
 }
 
 // Both outputs' spectra in one complex inverse transform (left real, right imaginary); the
@@ -516,24 +558,28 @@ void PartitionedConvolver::inverseTransform(Level& level, int stream, std::int64
     const float* li = level.sumIm[static_cast<size_t>(stream)][0].data();
     const float* rr = level.sumRe[static_cast<size_t>(stream)][1].data();
     const float* ri = level.sumIm[static_cast<size_t>(stream)][1].data();
-    Complex* y = level.frequencyData.data();
+    float* yr = level.frequencyRe.data();
+    float* yi = level.frequencyIm.data();
     for (int b = 0; b <= half; ++b)
-        y[b] = { lr[b] - ri[b], li[b] + rr[b] };
+    {
+        yr[b] = lr[b] - ri[b];
+        yi[b] = li[b] + rr[b];
+    }
     for (int b = half + 1; b < size; ++b)
     {
         const int m = size - b;
-        y[b] = { lr[m] + ri[m], rr[m] - li[m] };
+        yr[b] = lr[m] + ri[m];
+        yi[b] = rr[m] - li[m];
     }
-    level.fft->perform(y, level.timeData.data(), true);
+    level.fft->inverse(yr, yi, level.timeRe.data(), level.timeIm.data());
 
     const std::int64_t due = periodStartTick * headSamples + (level.offset - half);
     auto& ring = outputRing[static_cast<size_t>(stream)];
     for (int n = 0; n < half; ++n)
     {
         const auto index = static_cast<size_t>((due + n) & outputMask);
-        const Complex v = level.timeData[static_cast<size_t>(half + n)];
-        ring[0][index] += v.real();
-        ring[1][index] += v.imag();
+        ring[0][index] += level.timeRe[static_cast<size_t>(half + n)];
+        ring[1][index] += level.timeIm[static_cast<size_t>(half + n)];
     }
 }
 } // namespace corvane::dsp
