@@ -394,21 +394,7 @@ float PlateReverb::processPass(const Block& block, int first, int count) noexcep
         for (int k = 0; k < count; ++k)
             channel[k] *= inputGains[k];
     }
-    for (int k = 0; k < count; ++k)
-    {
-        const double preDelayRead = preDelaySamples.getNextValue() + 1.0;
-        const int whole = static_cast<int>(preDelayRead);
-        const auto fraction = static_cast<float>(preDelayRead - whole);
-        for (int c = 0; c < 2; ++c)
-        {
-            auto& path = inputs[static_cast<size_t>(c)];
-            path.preDelay.push(driven[c][k]);
-            const float a = path.preDelay.tap(whole);
-            const float b = path.preDelay.tap(whole + 1);
-            path.lowPassState += (a + (b - a) * fraction - path.lowPassState) * inputLowPassCoefficient;
-            diffused[c][k] = path.lowPassState;
-        }
-    }
+    preDelayPass(count);
     for (size_t c = 0; c < 2; ++c)
     {
         for (auto& diffuser : inputs[c].diffusers)
@@ -482,9 +468,7 @@ float PlateReverb::processPass(const Block& block, int first, int count) noexcep
             acc[k] = earlyWeight * early[o][k];
         for (const auto& tap : taps[static_cast<size_t>(o)])
         {
-            tankLine(tap.line).readBlock(tap.distance + count - 1, written, count);
-            for (int k = 0; k < count; ++k)
-                acc[k] += tap.sign * written[k];
+            tankLine(tap.line).addScaledBlock(tap.distance + count - 1, tap.sign, acc, count);
         }
     }
     filterOutput(block.numChannels, count);
@@ -501,6 +485,52 @@ float PlateReverb::processPass(const Block& block, int first, int count) noexcep
         }
     }
     return peak;
+}
+
+// The pre-delay and the input low-pass over one pass, from driven into diffused. While the
+// pre-delay holds still, each channel's pass is written first and its reads follow as block
+// copies: they reach the same samples as reading after each write while the pass plus the
+// distance fits in the line.
+void PlateReverb::preDelayPass(int count) noexcept
+{
+    const bool still = !preDelaySamples.isSmoothing();
+    const double stillRead = preDelaySamples.getTargetValue() + 1.0;
+    const int stillWhole = static_cast<int>(stillRead);
+    if (still && stillWhole + count <= inputs[0].preDelay.size())
+    {
+        const auto fraction = static_cast<float>(stillRead - stillWhole);
+        for (int c = 0; c < 2; ++c)
+        {
+            auto& path = inputs[static_cast<size_t>(c)];
+            path.preDelay.pushBlock(driven[c], count);
+            path.preDelay.readBlock(stillWhole + count - 1, preDelayNear, count);
+            path.preDelay.readBlock(stillWhole + count, preDelayFar, count);
+            float state = path.lowPassState;
+            for (int k = 0; k < count; ++k)
+            {
+                const float a = preDelayNear[k], b = preDelayFar[k];
+                state += (a + (b - a) * fraction - state) * inputLowPassCoefficient;
+                diffused[c][k] = state;
+            }
+            path.lowPassState = state;
+        }
+        return;
+    }
+    for (int k = 0; k < count; ++k)
+    {
+        const double preDelayRead = preDelaySamples.getNextValue() + 1.0;
+        const int whole = static_cast<int>(preDelayRead);
+        const auto fraction = static_cast<float>(preDelayRead - whole);
+        for (int c = 0; c < 2; ++c)
+        {
+            auto& path = inputs[static_cast<size_t>(c)];
+            path.preDelay.push(driven[c][k]);
+            const float a = path.preDelay.tap(whole);
+            const float b = path.preDelay.tap(whole + 1);
+            path.lowPassState += (a + (b - a) * fraction - path.lowPassState) * inputLowPassCoefficient;
+            diffused[c][k] = path.lowPassState;
+        }
+    }
 }
 
 // The output level, the cut filters and the tone low-pass over one pass of outputMix, in

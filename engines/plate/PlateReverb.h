@@ -124,6 +124,7 @@ private:
     };
 
     float processPass(const Block& block, int first, int count) noexcept;
+    void preDelayPass(int count) noexcept;
     void filterOutput(int numChannels, int count) noexcept;
     void processQuiet(int numSamples) noexcept;
     void glideSlowSettings(int numSamples) noexcept;
@@ -172,6 +173,7 @@ private:
         float a[maxFramesPerPass], b[maxFramesPerPass], c[maxFramesPerPass], d[maxFramesPerPass], t[maxFramesPerPass];
     } readPoints {};
     float driven[2][maxFramesPerPass] {}; // each channel's input after the drive
+    float preDelayNear[maxFramesPerPass] {}, preDelayFar[maxFramesPerPass] {}; // a still pre-delay's reads
     float diffused[2][maxFramesPerPass] {};
     float early[2][maxFramesPerPass] {};
     float tankSignal[maxFramesPerPass] {};
