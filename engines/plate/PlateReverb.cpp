@@ -69,6 +69,7 @@ constexpr double maxSpeedFactor = 4.0;
 constexpr double segmentBaseSeconds = 0.3;
 constexpr double segmentSpanSeconds = 0.5;
 constexpr double firstSegmentSeconds[2] = { 0.5, 0.7 };
+constexpr double modulatorPi = 3.141592653589793238463;
 
 // Dwell drives the input from -12 to +18 dB into the saturator.
 constexpr float driveSpanDb = 30.0f;
@@ -239,11 +240,12 @@ void PlateReverb::reset() noexcept
         side.tankOut = 0.0f;
         side.dampingState = 0.0f;
         side.splitState = 0.0f;
-        side.modulator.previous = 0.0;
-        side.modulator.target = 0.0;
-        side.modulator.phase = 0.0;
-        side.modulator.increment = 1.0 / (firstSegmentSeconds[k] * sampleRate);
+        modulators.previous[k] = 0.0;
+        modulators.target[k] = 0.0;
+        modulators.phase[k] = 0.0;
+        modulators.increment[k] = 1.0 / (firstSegmentSeconds[k] * sampleRate);
     }
+    modulators.restartPending = true;
     toneLowPass.reset();
     cutFilters.reset();
     idleTracker.markIdle();
@@ -404,9 +406,7 @@ float PlateReverb::processPass(const Block& block, int first, int count) noexcep
     }
 
     // Tank. The modulators share one generator, so they advance sample by sample together.
-    for (int k = 0; k < count; ++k)
-        for (auto& side : sides)
-            side.modulationSamples[k] = side.modulator.advance(speedFactor, random, segmentLaw) * excursionSamples * depthFactor;
+    modulatedReads(count);
     for (auto& side : sides)
         side.delay2.readBlock(side.delay2Length - 1, side.tankOutputs, count);
 
@@ -425,15 +425,12 @@ float PlateReverb::processPass(const Block& block, int first, int count) noexcep
         }
         // The modulated reads gather their points, then interpolate side by side.
         auto& points = readPoints;
-        for (int k = 0; k < count; ++k)
-        {
-            const auto p = side.modulated.cubicPointsAt(side.modulationSamples[k] + side.modulatedLength - k);
-            points.a[k] = p.a, points.b[k] = p.b, points.c[k] = p.c, points.d[k] = p.d, points.t[k] = p.t;
-        }
+        side.modulated.pointsAroundBlock(side.readWhole, count, side.nearestRead, side.farthestRead, points.a, points.b,
+                                         points.c, points.d);
         for (int k = 0; k < count; ++k)
         {
             const float x = diffused[s][k] + highGain * feedback[k];
-            const float y = dsp::interpolateCubic(points.a[k], points.b[k], points.c[k], points.d[k], points.t[k])
+            const float y = dsp::interpolateCubic(points.a[k], points.b[k], points.c[k], points.d[k], side.readFraction[k])
                             - modulatedDiffusion * x;
             written[k] = x + modulatedDiffusion * y;
             z[k] = y;
@@ -531,6 +528,143 @@ void PlateReverb::preDelayPass(int count) noexcept
             diffused[c][k] = path.lowPassState;
         }
     }
+}
+
+// The modulated allpasses' read distances for one pass: the modulators' swing plus the
+// allpass length, counted from the write position at the pass's start. Passes that start no
+// segment step both modulators side by side.
+void PlateReverb::modulatedReads(int count) noexcept
+{
+    modulators.setSpeed(speedFactor);
+#if CORVANE_BIQUAD_PAIR
+    if (modulators.staysInSegments(count))
+    {
+        // The operations of ModulatorPair::advance and setModulatedRead, a side per lane.
+        auto& m = modulators;
+        const __m128d one = _mm_set1_pd(1.0), half = _mm_set1_pd(0.5);
+        const __m128d excursion = _mm_set1_pd(excursionSamples), depth = _mm_set1_pd(depthFactor);
+        const __m128d lengths = _mm_setr_pd(sides[0].modulatedLength, sides[1].modulatedLength);
+        const __m128d maxDelays = _mm_setr_pd(sides[0].modulated.size() - 2, sides[1].modulated.size() - 2);
+        const __m128d step = _mm_loadu_pd(m.step), stepCos = _mm_loadu_pd(m.stepCos), stepSin = _mm_loadu_pd(m.stepSin);
+        const __m128d from = _mm_loadu_pd(m.previous);
+        const __m128d span = _mm_sub_pd(_mm_loadu_pd(m.target), from);
+        __m128d phase = _mm_loadu_pd(m.phase), c = _mm_loadu_pd(m.cosPhase), s = _mm_loadu_pd(m.sinPhase);
+        __m128d index = _mm_setzero_pd(), lowest = maxDelays, highest = _mm_setzero_pd();
+        for (int k = 0; k < count; ++k)
+        {
+            phase = _mm_add_pd(phase, step);
+            const __m128d rotated = _mm_sub_pd(_mm_mul_pd(c, stepCos), _mm_mul_pd(s, stepSin));
+            s = _mm_add_pd(_mm_mul_pd(s, stepCos), _mm_mul_pd(c, stepSin));
+            c = rotated;
+            const __m128d value = _mm_add_pd(from, _mm_mul_pd(span, _mm_sub_pd(half, _mm_mul_pd(half, c))));
+            __m128d d = _mm_sub_pd(_mm_add_pd(_mm_mul_pd(_mm_mul_pd(value, excursion), depth), lengths), index);
+            d = _mm_min_pd(_mm_max_pd(d, one), maxDelays); // a NaN reads 1, as in setModulatedRead
+            const __m128i whole = _mm_cvttpd_epi32(d);
+            const __m128d wholeValue = _mm_cvtepi32_pd(whole);
+            const __m128 fraction = _mm_cvtpd_ps(_mm_sub_pd(d, wholeValue));
+            sides[0].readWhole[k] = _mm_cvtsi128_si32(whole);
+            sides[1].readWhole[k] = _mm_cvtsi128_si32(_mm_shuffle_epi32(whole, _MM_SHUFFLE(1, 1, 1, 1)));
+            sides[0].readFraction[k] = _mm_cvtss_f32(fraction);
+            sides[1].readFraction[k] = _mm_cvtss_f32(_mm_shuffle_ps(fraction, fraction, _MM_SHUFFLE(1, 1, 1, 1)));
+            lowest = _mm_min_pd(lowest, wholeValue);
+            highest = _mm_max_pd(highest, wholeValue);
+            index = _mm_add_pd(index, one);
+        }
+        _mm_storeu_pd(m.phase, phase);
+        _mm_storeu_pd(m.cosPhase, c);
+        _mm_storeu_pd(m.sinPhase, s);
+        sides[0].nearestRead = _mm_cvtsd_si32(lowest);
+        sides[1].nearestRead = _mm_cvtsd_si32(_mm_unpackhi_pd(lowest, lowest));
+        sides[0].farthestRead = _mm_cvtsd_si32(highest);
+        sides[1].farthestRead = _mm_cvtsd_si32(_mm_unpackhi_pd(highest, highest));
+        return;
+    }
+#endif
+    for (auto& side : sides)
+    {
+        side.nearestRead = side.modulated.size();
+        side.farthestRead = 0;
+    }
+    for (int k = 0; k < count; ++k)
+    {
+        double values[2];
+        modulators.advance(speedFactor, random, segmentLaw, values);
+        for (size_t s = 0; s < 2; ++s)
+            setModulatedRead(sides[s], k, values[s] * excursionSamples * depthFactor);
+    }
+}
+
+void PlateReverb::setModulatedRead(TankSide& side, int k, double swingSamples) const noexcept
+{
+    // Held to 1 .. size - 2, as DelayLine::cubicPointsAt holds it.
+    const double delaySamples = swingSamples + side.modulatedLength - k;
+    const double maxDelay = static_cast<double>(side.modulated.size() - 2);
+    const double d = delaySamples >= 1.0 ? (delaySamples <= maxDelay ? delaySamples : maxDelay) : 1.0;
+    const int whole = static_cast<int>(d);
+    side.readWhole[k] = whole;
+    side.readFraction[k] = static_cast<float>(d - whole);
+    side.nearestRead = std::min(side.nearestRead, whole);
+    side.farthestRead = std::max(side.farthestRead, whole);
+}
+
+void PlateReverb::ModulatorPair::setSpeed(double speed) noexcept
+{
+    for (size_t k = 0; k < 2; ++k)
+    {
+        const double newStep = increment[k] * speed;
+        if (newStep != step[k])
+        {
+            step[k] = newStep;
+            stepCos[k] = std::cos(modulatorPi * newStep);
+            stepSin[k] = std::sin(modulatorPi * newStep);
+        }
+    }
+}
+
+void PlateReverb::ModulatorPair::advance(double speed, dsp::RandomLcg& random, const dsp::SegmentLaw& law,
+                                         double* values) noexcept
+{
+    for (size_t k = 0; k < 2; ++k)
+    {
+        phase[k] += step[k];
+        if (phase[k] >= 1.0)
+        {
+            phase[k] -= 1.0;
+            previous[k] = target[k];
+            target[k] = random.nextSigned();
+            increment[k] = law.drawIncrement(random);
+            step[k] = increment[k] * speed;
+            stepCos[k] = std::cos(modulatorPi * step[k]);
+            stepSin[k] = std::sin(modulatorPi * step[k]);
+            cosPhase[k] = std::cos(modulatorPi * phase[k]);
+            sinPhase[k] = std::sin(modulatorPi * phase[k]);
+        }
+        else if (restartPending)
+        {
+            cosPhase[k] = std::cos(modulatorPi * phase[k]);
+            sinPhase[k] = std::sin(modulatorPi * phase[k]);
+        }
+        else
+        {
+            const double c = cosPhase[k] * stepCos[k] - sinPhase[k] * stepSin[k];
+            sinPhase[k] = sinPhase[k] * stepCos[k] + cosPhase[k] * stepSin[k];
+            cosPhase[k] = c;
+        }
+        values[k] = previous[k] + (target[k] - previous[k]) * (0.5 - 0.5 * cosPhase[k]);
+    }
+    restartPending = false;
+}
+
+bool PlateReverb::ModulatorPair::staysInSegments(int numSamples) const noexcept
+{
+    if (restartPending)
+        return false;
+    // The phase after n steps, summed one step at a time, stays within rounding of phase +
+    // n * step; one step to spare covers that many times over.
+    for (size_t k = 0; k < 2; ++k)
+        if (phase[k] + (numSamples + 1) * step[k] >= 1.0)
+            return false;
+    return true;
 }
 
 // The output level, the cut filters and the tone low-pass over one pass of outputMix, in

@@ -94,11 +94,32 @@ private:
         dsp::DelayLine delay2;
         int delay2Length = 1;
         float tankOut = 0.0f; // the last value read from delay 2
-        dsp::RandomSegmentLfo modulator;
 
-        // One pass: the modulated allpass's swing and what delay 2 gives, per sample.
-        double modulationSamples[maxFramesPerPass] {};
+        // One pass: the modulated allpass's reads, split into whole distance and fraction,
+        // with the nearest and farthest whole distance; and what delay 2 gives, per sample.
+        int readWhole[maxFramesPerPass] {};
+        float readFraction[maxFramesPerPass] {};
+        int nearestRead = 1, farthestRead = 1;
         float tankOutputs[maxFramesPerPass] {};
+    };
+
+    // The random-segment modulators of the two modulated allpasses, side by side. Each
+    // carries the cosine of its phase by the same rotation as dsp::RandomSegmentLfo::advance
+    // and evaluates it afresh at the same moments, so the values are those of two
+    // RandomSegmentLfo objects bit for bit.
+    struct ModulatorPair
+    {
+        double phase[2] {}, increment[2] {}, previous[2] {}, target[2] {};
+        double cosPhase[2] { 1.0, 1.0 }, sinPhase[2] {};
+        double step[2] {}, stepCos[2] { 1.0, 1.0 }, stepSin[2] {};
+        bool restartPending = true; // the phases were set: evaluate the cosines afresh
+
+        // Sets both steps for `speed`, rotating by them from now on.
+        void setSpeed(double speed) noexcept;
+        // One sample of both; values in -1 .. 1, side 0 first (they share the generator).
+        void advance(double speed, dsp::RandomLcg& random, const dsp::SegmentLaw& law, double* values) noexcept;
+        // Whether the next `numSamples` samples certainly start no new segment.
+        bool staysInSegments(int numSamples) const noexcept;
     };
 
     // One output tap: a tank line (0 .. 5, see tankLine), its distance at the running rate
@@ -125,6 +146,8 @@ private:
 
     float processPass(const Block& block, int first, int count) noexcept;
     void preDelayPass(int count) noexcept;
+    void modulatedReads(int count) noexcept;
+    void setModulatedRead(TankSide& side, int k, double swingSamples) const noexcept;
     void filterOutput(int numChannels, int count) noexcept;
     void processQuiet(int numSamples) noexcept;
     void glideSlowSettings(int numSamples) noexcept;
@@ -157,6 +180,7 @@ private:
 
     std::array<InputPath, 2> inputs;
     std::array<TankSide, 2> sides;
+    ModulatorPair modulators;
     std::array<std::array<Tap, numTapsPerOutput>, 2> taps;
 
     dsp::Biquad toneLowPass; // shared coefficients, one state channel per output channel
@@ -170,7 +194,7 @@ private:
     // The points of a pass's modulated reads, gathered before they are interpolated.
     struct ReadPoints
     {
-        float a[maxFramesPerPass], b[maxFramesPerPass], c[maxFramesPerPass], d[maxFramesPerPass], t[maxFramesPerPass];
+        float a[maxFramesPerPass], b[maxFramesPerPass], c[maxFramesPerPass], d[maxFramesPerPass];
     } readPoints {};
     float driven[2][maxFramesPerPass] {}; // each channel's input after the drive
     float preDelayNear[maxFramesPerPass] {}, preDelayFar[maxFramesPerPass] {}; // a still pre-delay's reads
