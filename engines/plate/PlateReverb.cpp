@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace corvane
 {
@@ -123,6 +124,70 @@ float densityFactorFor(float density) noexcept
     if (x <= defaultDensity)
         return minDensityFactor + (1.0f - minDensityFactor) * x / defaultDensity;
     return 1.0f + 0.12f * (x - defaultDensity) / (maxDensityKnob - defaultDensity);
+}
+#if CORVANE_BIQUAD_PAIR
+// Four floats in an SSE register with the arithmetic operators, so that the templates of
+// dsp/ (interpolateCubic) run four lanes with the same operations as on floats.
+struct Float4
+{
+    __m128 v;
+    Float4(float x) noexcept : v(_mm_set1_ps(x)) {}
+    Float4(__m128 x) noexcept : v(x) {}
+};
+inline Float4 operator+(Float4 a, Float4 b) noexcept { return _mm_add_ps(a.v, b.v); }
+inline Float4 operator-(Float4 a, Float4 b) noexcept { return _mm_sub_ps(a.v, b.v); }
+inline Float4 operator*(Float4 a, Float4 b) noexcept { return _mm_mul_ps(a.v, b.v); }
+#endif
+
+// The output clip of one sample: NaN and infinities give silence.
+inline float clipOutput(float mix) noexcept
+{
+    return dsp::softClip(dsp::finiteOrZero(mix) * softClipDrive);
+}
+
+// Clips one output channel's pass, adds it times the wet gain and the make-up into `out` and
+// returns the largest clipped magnitude. Groups of four that stay below the knee run as
+// vectors.
+float addClipped(const float* mix, const float* wetGains, const float* makeup, float* out, int count) noexcept
+{
+    float peak = 0.0f;
+    int k = 0;
+#if CORVANE_BIQUAD_PAIR
+    const __m128 magnitudeMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
+    const __m128 drive = _mm_set1_ps(softClipDrive), knee = _mm_set1_ps(1.0f);
+    __m128 peaks = _mm_setzero_ps();
+    for (; k + 4 <= count; k += 4)
+    {
+        __m128 x = _mm_loadu_ps(mix + k);
+        x = _mm_and_ps(x, _mm_cmple_ps(_mm_and_ps(x, magnitudeMask), largest)); // finiteOrZero
+        x = _mm_mul_ps(x, drive);
+        const __m128 magnitude = _mm_and_ps(x, magnitudeMask);
+        if (_mm_movemask_ps(_mm_cmple_ps(magnitude, knee)) != 0xf)
+        {
+            for (int j = k; j < k + 4; ++j)
+            {
+                const float y = clipOutput(mix[j]);
+                out[j] += y * wetGains[j] * makeup[j];
+                peak = std::max(peak, std::abs(y));
+            }
+            continue;
+        }
+        const __m128 gained = _mm_mul_ps(_mm_mul_ps(x, _mm_loadu_ps(wetGains + k)), _mm_loadu_ps(makeup + k));
+        _mm_storeu_ps(out + k, _mm_add_ps(_mm_loadu_ps(out + k), gained));
+        peaks = _mm_max_ps(peaks, magnitude);
+    }
+    peaks = _mm_max_ps(peaks, _mm_movehl_ps(peaks, peaks));
+    peaks = _mm_max_ss(peaks, _mm_shuffle_ps(peaks, peaks, _MM_SHUFFLE(1, 1, 1, 1)));
+    peak = std::max(peak, _mm_cvtss_f32(peaks));
+#endif
+    for (; k < count; ++k)
+    {
+        const float y = clipOutput(mix[k]);
+        out[k] += y * wetGains[k] * makeup[k];
+        peak = std::max(peak, std::abs(y));
+    }
+    return peak;
 }
 } // namespace
 
@@ -410,45 +475,22 @@ float PlateReverb::processPass(const Block& block, int first, int count) noexcep
     for (auto& side : sides)
         side.delay2.readBlock(side.delay2Length - 1, side.tankOutputs, count);
 
+    // The halves take each other's delay 2 output read above, so each runs its pass on its
+    // own: side 0 takes side 1's output of the sample before, side 1 side 0's of this sample.
+    previousTankOutputs[0] = sides[1].tankOut;
+    std::copy(sides[1].tankOutputs, sides[1].tankOutputs + count - 1, previousTankOutputs + 1);
     for (size_t s = 0; s < 2; ++s)
     {
         auto& side = sides[s];
-        const auto& other = sides[1 - s];
-        float* z = tankSignal;
-        // Side 0 takes side 1's output of the sample before, side 1 side 0's of this sample.
-        const float* feedback = other.tankOutputs;
-        if (s == 0)
-        {
-            previousTankOutputs[0] = other.tankOut;
-            std::copy(other.tankOutputs, other.tankOutputs + count - 1, previousTankOutputs + 1);
-            feedback = previousTankOutputs;
-        }
-        // The modulated reads gather their points, then interpolate side by side.
-        auto& points = readPoints;
-        side.modulated.pointsAroundBlock(side.readWhole, count, side.nearestRead, side.farthestRead, points.a, points.b,
-                                         points.c, points.d);
-        for (int k = 0; k < count; ++k)
-        {
-            const float x = diffused[s][k] + highGain * feedback[k];
-            const float y = dsp::interpolateCubic(points.a[k], points.b[k], points.c[k], points.d[k], side.readFraction[k])
-                            - modulatedDiffusion * x;
-            written[k] = x + modulatedDiffusion * y;
-            z[k] = y;
-        }
-        side.modulated.pushBlock(written, count);
-
-        side.delay1.readBlock(side.delay1Length - 1, written, count);
-        side.delay1.pushBlock(z, count);
-        float damped = side.dampingState, low = side.splitState;
-        for (int k = 0; k < count; ++k)
-        {
-            damped += (written[k] - damped) * dampingCoefficient;
-            low += (damped - low) * splitCoefficient;
-            z[k] = (damped - low) * highGain + low * lowGainRatio;
-        }
-        side.dampingState = damped;
-        side.splitState = low;
-
+        modulatedAllpass(s, s == 0 ? previousTankOutputs : sides[0].tankOutputs, count);
+        side.delay1.readBlock(side.delay1Length - 1, delayed[s], count);
+        side.delay1.pushBlock(tankSignal[s], count);
+    }
+    dampBothSides(count);
+    for (size_t s = 0; s < 2; ++s)
+    {
+        auto& side = sides[s];
+        float* z = tankSignal[s];
         for (auto& diffuser : side.diffusers)
             diffuser.processBlock(z, count);
         side.allpass2.processBlock(z, count);
@@ -472,15 +514,7 @@ float PlateReverb::processPass(const Block& block, int first, int count) noexcep
 
     float peak = 0.0f;
     for (int o = 0; o < block.numChannels; ++o)
-    {
-        float* out = block.output[o] + first;
-        for (int k = 0; k < count; ++k)
-        {
-            const float y = dsp::softClip(dsp::finiteOrZero(outputMix[o][k]) * softClipDrive);
-            out[k] += y * wetGains[k] * makeupValues[k];
-            peak = std::max(peak, std::abs(y));
-        }
-    }
+        peak = std::max(peak, addClipped(outputMix[o], wetGains, makeupValues, block.output[o] + first, count));
     return peak;
 }
 
@@ -665,6 +699,102 @@ bool PlateReverb::ModulatorPair::staysInSegments(int numSamples) const noexcept
         if (phase[k] + (numSamples + 1) * step[k] >= 1.0)
             return false;
     return true;
+}
+
+// The modulated allpass of side s over one pass: its input is the side's diffused input plus
+// the other half's output times highGain; its output goes to tankSignal[s]. The reads' points
+// are copied out of the line as one window and taken four reads at a time where they allow.
+void PlateReverb::modulatedAllpass(size_t s, const float* feedback, int count) noexcept
+{
+    auto& side = sides[s];
+    const float* input = diffused[s];
+    float* z = tankSignal[s];
+    const int nearest = side.nearestRead, farthest = side.farthestRead;
+    const int windowLength = farthest - nearest + 4;
+    if (nearest < 2 || windowLength > readWindowSize)
+    {
+        auto& points = readPoints;
+        side.modulated.pointsAroundBlock(side.readWhole, count, nearest, farthest, points.a, points.b, points.c, points.d);
+        for (int k = 0; k < count; ++k)
+        {
+            const float x = input[k] + highGain * feedback[k];
+            const float y = dsp::interpolateCubic(points.a[k], points.b[k], points.c[k], points.d[k], side.readFraction[k])
+                            - modulatedDiffusion * x;
+            written[k] = x + modulatedDiffusion * y;
+            z[k] = y;
+        }
+        side.modulated.pushBlock(written, count);
+        return;
+    }
+
+    // readWindow[j] is tap(farthest + 2 - j): a read at whole distance i finds its points d, c,
+    // b, a (tap(i + 2) .. tap(i - 1)) in order from readWindow + farthest - i.
+    side.modulated.readBlock(farthest + 2, readWindow, windowLength);
+    const float* window = readWindow + farthest;
+    int k = 0;
+#if CORVANE_BIQUAD_PAIR
+    const Float4 gain(highGain), diffusion(modulatedDiffusion);
+    for (; k + 4 <= count; k += 4)
+    {
+        __m128 d = _mm_loadu_ps(window - side.readWhole[k]);
+        __m128 c = _mm_loadu_ps(window - side.readWhole[k + 1]);
+        __m128 b = _mm_loadu_ps(window - side.readWhole[k + 2]);
+        __m128 a = _mm_loadu_ps(window - side.readWhole[k + 3]);
+        _MM_TRANSPOSE4_PS(d, c, b, a);
+        const Float4 x = Float4(_mm_loadu_ps(input + k)) + gain * Float4(_mm_loadu_ps(feedback + k));
+        const Float4 y = dsp::interpolateCubic<Float4>(a, b, c, d, _mm_loadu_ps(side.readFraction + k)) - diffusion * x;
+        _mm_storeu_ps(written + k, (x + diffusion * y).v);
+        _mm_storeu_ps(z + k, y.v);
+    }
+#endif
+    for (; k < count; ++k)
+    {
+        const float* p = window - side.readWhole[k];
+        const float x = input[k] + highGain * feedback[k];
+        const float y = dsp::interpolateCubic(p[3], p[2], p[1], p[0], side.readFraction[k]) - modulatedDiffusion * x;
+        written[k] = x + modulatedDiffusion * y;
+        z[k] = y;
+    }
+    side.modulated.pushBlock(written, count);
+}
+
+// Both halves' two-band damping over one pass, from delayed into tankSignal: the lows below
+// the split pass lowGainRatio, the rest highGain. The halves run side by side.
+void PlateReverb::dampBothSides(int count) noexcept
+{
+#if CORVANE_BIQUAD_PAIR
+    __m128 damped = _mm_setr_ps(sides[0].dampingState, sides[1].dampingState, 0.0f, 0.0f);
+    __m128 low = _mm_setr_ps(sides[0].splitState, sides[1].splitState, 0.0f, 0.0f);
+    const __m128 damping = _mm_set1_ps(dampingCoefficient), split = _mm_set1_ps(splitCoefficient);
+    const __m128 high = _mm_set1_ps(highGain), lows = _mm_set1_ps(lowGainRatio);
+    for (int k = 0; k < count; ++k)
+    {
+        const __m128 in = _mm_unpacklo_ps(_mm_load_ss(delayed[0] + k), _mm_load_ss(delayed[1] + k));
+        damped = _mm_add_ps(damped, _mm_mul_ps(_mm_sub_ps(in, damped), damping));
+        low = _mm_add_ps(low, _mm_mul_ps(_mm_sub_ps(damped, low), split));
+        const __m128 out = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(damped, low), high), _mm_mul_ps(low, lows));
+        _mm_store_ss(tankSignal[0] + k, out);
+        _mm_store_ss(tankSignal[1] + k, _mm_shuffle_ps(out, out, _MM_SHUFFLE(1, 1, 1, 1)));
+    }
+    sides[0].dampingState = _mm_cvtss_f32(damped);
+    sides[1].dampingState = _mm_cvtss_f32(_mm_shuffle_ps(damped, damped, _MM_SHUFFLE(1, 1, 1, 1)));
+    sides[0].splitState = _mm_cvtss_f32(low);
+    sides[1].splitState = _mm_cvtss_f32(_mm_shuffle_ps(low, low, _MM_SHUFFLE(1, 1, 1, 1)));
+#else
+    for (size_t s = 0; s < 2; ++s)
+    {
+        auto& side = sides[s];
+        float damped = side.dampingState, low = side.splitState;
+        for (int k = 0; k < count; ++k)
+        {
+            damped += (delayed[s][k] - damped) * dampingCoefficient;
+            low += (damped - low) * splitCoefficient;
+            tankSignal[s][k] = (damped - low) * highGain + low * lowGainRatio;
+        }
+        side.dampingState = damped;
+        side.splitState = low;
+    }
+#endif
 }
 
 // The output level, the cut filters and the tone low-pass over one pass of outputMix, in

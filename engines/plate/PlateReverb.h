@@ -147,6 +147,8 @@ private:
     float processPass(const Block& block, int first, int count) noexcept;
     void preDelayPass(int count) noexcept;
     void modulatedReads(int count) noexcept;
+    void modulatedAllpass(size_t s, const float* feedback, int count) noexcept;
+    void dampBothSides(int count) noexcept;
     void setModulatedRead(TankSide& side, int k, double swingSamples) const noexcept;
     void filterOutput(int numChannels, int count) noexcept;
     void processQuiet(int numSamples) noexcept;
@@ -200,7 +202,12 @@ private:
     float preDelayNear[maxFramesPerPass] {}, preDelayFar[maxFramesPerPass] {}; // a still pre-delay's reads
     float diffused[2][maxFramesPerPass] {};
     float early[2][maxFramesPerPass] {};
-    float tankSignal[maxFramesPerPass] {};
+    float tankSignal[2][maxFramesPerPass] {}; // each half's signal through its pass
+    float delayed[2][maxFramesPerPass] {};    // what each half's delay 1 gives
+    // The span of a pass's modulated reads, copied out of the line; wider spans are gathered
+    // read by read.
+    static constexpr int readWindowSize = 4 * maxFramesPerPass;
+    float readWindow[readWindowSize] {};
     float outputMix[2][maxFramesPerPass] {}; // each output channel's taps and early diffusion
     float written[maxFramesPerPass] {};
 };
