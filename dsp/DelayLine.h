@@ -161,22 +161,30 @@ public:
         return { tap(i > 1 ? i - 1 : 1), tap(i), tap(i + 1), tap(i + 2), 0.0f };
     }
 
+    // Where the reads between the whole distances nearest and farthest (within 1 .. size() - 2)
+    // lie in one piece: a pointer `end` such that the four points of distance i, oldest
+    // first, are end[-i - 2] .. end[-i + 1] (d, c, b, a of pointsAround). Null when the span
+    // straddles the buffer's end or reaches below a distance of 2.
+    const float* contiguousEnd(int nearest, int farthest) const noexcept
+    {
+        // Oldest point read: writeIndex - farthest - 2; newest: writeIndex - nearest + 1.
+        if (nearest >= 2)
+        {
+            if (writeIndex - farthest - 2 >= 0)
+                return buffer.data() + writeIndex;
+            if (nearest >= writeIndex + 2)
+                return buffer.data() + writeIndex + length;
+        }
+        return nullptr;
+    }
+
     // pointsAround for a block of whole distances, all between nearest and farthest (within
     // 1 .. size() - 2): a[n] .. d[n] belong to indices[n]. When that span is at least 2 and does
     // not straddle the buffer's end, one check covers the block and each read is four loads.
     void pointsAroundBlock(const int* indices, int numReads, int nearest, int farthest, float* a, float* b, float* c,
                            float* d) const noexcept
     {
-        // Oldest point read: writeIndex - farthest - 2; newest: writeIndex - nearest + 1.
-        const float* end = nullptr;
-        if (nearest >= 2)
-        {
-            if (writeIndex - farthest - 2 >= 0)
-                end = buffer.data() + writeIndex;
-            else if (nearest >= writeIndex + 2)
-                end = buffer.data() + writeIndex + length;
-        }
-        if (end != nullptr)
+        if (const float* end = contiguousEnd(nearest, farthest))
         {
             for (int n = 0; n < numReads; ++n)
             {

@@ -263,6 +263,30 @@ HallReverb::EarlyReflections HallReverb::computeEarlyReflections(int listener, d
     return result;
 }
 
+void HallReverb::MirroredLine::resize(int numSamples)
+{
+    length = std::max(numSamples, 1);
+    buffer.assign(2 * static_cast<size_t>(length), 0.0f);
+    writeIndex = 0;
+}
+
+void HallReverb::MirroredLine::clear() noexcept
+{
+    std::fill(buffer.begin(), buffer.end(), 0.0f);
+    writeIndex = 0;
+}
+
+void HallReverb::MirroredLine::pushBlock(const float* x, int numSamples) noexcept
+{
+    float* copies = buffer.data() + length;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        buffer[static_cast<size_t>(writeIndex)] = copies[writeIndex] = x[i];
+        if (++writeIndex == length)
+            writeIndex = 0;
+    }
+}
+
 void HallReverb::mixFeedback(float* u) noexcept
 {
     mixLines(u);
@@ -290,7 +314,17 @@ void HallReverb::prepare(double newSampleRate)
     {
         preDelayLines[static_cast<size_t>(side)].resize(preDelayLength);
         erSources[static_cast<size_t>(side)].resize(erSourceLength);
-        earlyReflections[static_cast<size_t>(side)] = computeEarlyReflections(side, sampleRate);
+        const auto& set = earlyReflections[static_cast<size_t>(side)] = computeEarlyReflections(side, sampleRate);
+        // The taps again, band by band, each band's in arrival order.
+        auto& runs = erRuns[static_cast<size_t>(side)];
+        int t = 0;
+        for (int b = 0; b < numErBands; ++b)
+        {
+            for (int n = 0; n < set.count; ++n)
+                if (set.taps[static_cast<size_t>(n)].band == b)
+                    runs.taps[t++] = { set.taps[static_cast<size_t>(n)].delay, set.taps[static_cast<size_t>(n)].gain };
+            runs.bandEnd[b] = t;
+        }
     }
     for (int b = 0; b < numErBands; ++b)
         erBandCoeff[b] = dsp::onePoleCoefficient(std::min(cornerLimitRatio * sampleRate, erBandCornersHz[b]), sampleRate);
@@ -560,18 +594,56 @@ float HallReverb::processPass(const float* const* input, float* const* output, i
     for (int side = 0; side < 2; ++side)
     {
         auto& sums = scratch.bandSums;
-        for (auto& band : sums)
-            std::fill(band, band + count, 0.0f);
         const auto& source = erSources[static_cast<size_t>(side)];
-        const auto& set = earlyReflections[static_cast<size_t>(side)];
-        for (int t = 0; t < set.count; ++t)
-        {
-            const auto& tap = set.taps[static_cast<size_t>(t)];
-            source.addScaledBlock(tap.delay + count - 1, tap.gain, sums[tap.band], count);
-        }
-
+        const auto& runs = erRuns[static_cast<size_t>(side)];
         float* state = erBandState[side];
         float* diffused = scratch.diffused[side];
+#if defined(__SSE2__)
+        // A band's sums stay in registers, four samples to a vector, while its taps are added
+        // one after another; then the four band states run side by side, one sample at a time.
+        for (int b = 0, t = 0; b < numErBands; ++b)
+        {
+            __m128 sum[maxPassSamples / 4];
+            for (auto& v : sum)
+                v = _mm_setzero_ps();
+            for (; t < runs.bandEnd[b]; ++t)
+            {
+                const float* in = source.runFrom(runs.taps[t].delay + count - 1);
+                const __m128 gain = _mm_set1_ps(runs.taps[t].gain);
+                for (int v = 0; v < maxPassSamples / 4; ++v)
+                    sum[v] = _mm_add_ps(sum[v], _mm_mul_ps(_mm_loadu_ps(in + 4 * v), gain));
+            }
+            for (int v = 0; v < maxPassSamples / 4; ++v)
+                _mm_store_ps(sums[b] + 4 * v, sum[v]);
+        }
+        auto& frames = scratch.bandSumFrames;
+        transpose(sums, frames, numErBands, count);
+        const __m128 coeff = _mm_loadu_ps(erBandCoeff);
+        __m128 bandState = _mm_loadu_ps(state);
+        for (int j = 0; j < count; ++j)
+        {
+            bandState = _mm_add_ps(bandState, _mm_mul_ps(_mm_sub_ps(_mm_load_ps(frames[j]), bandState), coeff));
+            // 0 + s0 + s1 + s2 + s3, in that order.
+            __m128 r = _mm_add_ss(_mm_setzero_ps(), bandState);
+            r = _mm_add_ss(r, _mm_shuffle_ps(bandState, bandState, 1));
+            r = _mm_add_ss(r, _mm_movehl_ps(bandState, bandState));
+            r = _mm_add_ss(r, _mm_shuffle_ps(bandState, bandState, 3));
+            const float reflections = _mm_cvtss_f32(r);
+            scratch.reflections[side][j] = reflections;
+            diffused[j] = directIntoDiffusers * scratch.early[side][j] + earlyIntoDiffusers * reflections;
+        }
+        _mm_storeu_ps(state, bandState);
+#else
+        for (int b = 0, t = 0; b < numErBands; ++b)
+        {
+            std::fill(sums[b], sums[b] + count, 0.0f);
+            for (; t < runs.bandEnd[b]; ++t)
+            {
+                const float* in = source.runFrom(runs.taps[t].delay + count - 1);
+                for (int j = 0; j < count; ++j)
+                    sums[b][j] += in[j] * runs.taps[t].gain;
+            }
+        }
         for (int j = 0; j < count; ++j)
         {
             float reflections = 0.0f;
@@ -583,6 +655,7 @@ float HallReverb::processPass(const float* const* input, float* const* output, i
             scratch.reflections[side][j] = reflections;
             diffused[j] = directIntoDiffusers * scratch.early[side][j] + earlyIntoDiffusers * reflections;
         }
+#endif
         for (auto& diffuser : inputDiffusers[static_cast<size_t>(side)])
             diffuser.processBlock(diffused, count);
     }
@@ -626,9 +699,29 @@ float HallReverb::processPass(const float* const* input, float* const* output, i
     for (int k = 0; k < numLines; ++k)
     {
         auto& line = lines[static_cast<size_t>(k)];
+        float* z = scratch.lineRead[k];
+#if defined(__SSE2__)
+        // Where the pass's reads lie in one piece, the four points of each read are one
+        // unaligned load, and a 4 x 4 transpose turns four reads into the a, b, c and d of
+        // four samples.
+        if (const float* end = line.delay.contiguousEnd(reads.nearest[k], reads.farthest[k]); end != nullptr && count % 4 == 0)
+        {
+            const int* whole = reads.whole[k];
+            for (int j = 0; j < count; j += 4)
+            {
+                __m128 d = _mm_loadu_ps(end - whole[j] - 2), c = _mm_loadu_ps(end - whole[j + 1] - 2),
+                       b = _mm_loadu_ps(end - whole[j + 2] - 2), a = _mm_loadu_ps(end - whole[j + 3] - 2);
+                _MM_TRANSPOSE4_PS(d, c, b, a);
+                dsp::interpolateCubic(FloatVector::fromNative(a), FloatVector::fromNative(b), FloatVector::fromNative(c),
+                                      FloatVector::fromNative(d), FloatVector::fromRawArray(reads.fraction[k] + j))
+                    .copyToRawArray(z + j);
+            }
+            line.allpass.processBlock(z, count);
+            continue;
+        }
+#endif
         line.delay.pointsAroundBlock(reads.whole[k], count, reads.nearest[k], reads.farthest[k], points.a, points.b,
                                      points.c, points.d);
-        float* z = scratch.lineRead[k];
         for (int j = 0; j < count; j += floatVectorWidth)
             dsp::interpolateCubic(FloatVector::fromRawArray(points.a + j), FloatVector::fromRawArray(points.b + j),
                                   FloatVector::fromRawArray(points.c + j), FloatVector::fromRawArray(points.d + j),

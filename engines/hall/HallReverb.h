@@ -12,6 +12,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+#include <vector>
 
 namespace corvane
 {
@@ -96,6 +97,28 @@ private:
     // Samples handled per pass of processPass.
     static constexpr int maxPassSamples = 32;
 
+    // A delay line that stores every sample twice, one length apart, so that a run of up to
+    // a pass's samples starting anywhere reads in one piece.
+    class MirroredLine
+    {
+    public:
+        void resize(int numSamples); // allocates
+        void clear() noexcept;
+        void pushBlock(const float* x, int numSamples) noexcept;
+        // The run starting `distance` back from the write position (1 .. length), oldest
+        // first: run[i] is the sample distance - i back, for i < maxPassSamples.
+        const float* runFrom(int distance) const noexcept
+        {
+            const int index = writeIndex - distance;
+            return buffer.data() + (index < 0 ? index + length : index);
+        }
+
+    private:
+        std::vector<float> buffer = std::vector<float>(2, 0.0f);
+        int length = 1;
+        int writeIndex = 0;
+    };
+
     // The three-band decay of every line, laid out so that the lines run side by side.
     struct LineBands
     {
@@ -160,8 +183,20 @@ private:
     std::array<dsp::DelayLine, 2> preDelayLines;
     // What each listener's reflections are made of: its own side's pre-delayed signal plus
     // a little of the other side's.
-    std::array<dsp::DelayLine, 2> erSources;
+    std::array<MirroredLine, 2> erSources;
     std::array<EarlyReflections, 2> earlyReflections;
+    // Each listener's taps grouped by band: taps [bandEnd[b - 1], bandEnd[b]) are band b's.
+    struct ReflectionRuns
+    {
+        struct Run
+        {
+            int delay = 1;
+            float gain = 0.0f;
+        };
+        std::array<Run, maxEarlyReflections> taps;
+        int bandEnd[numErBands] = {};
+    };
+    std::array<ReflectionRuns, 2> erRuns;
     float erBandCoeff[numErBands] = {};
     float erBandState[2][numErBands] = {};
 
@@ -200,7 +235,8 @@ private:
         float early[2][maxPassSamples];                   // pre-delayed input per side
         float reflections[2][maxPassSamples];             // damped early reflections per side
         alignas(16) float diffused[2][maxPassSamples];    // input diffuser outputs per side
-        float bandSums[numErBands][maxPassSamples];
+        alignas(16) float bandSums[numErBands][maxPassSamples];
+        alignas(16) float bandSumFrames[maxPassSamples][numErBands]; // the same, frame by frame
         double swing[maxPassSamples][numLines];           // line modulation, -1 .. 1
         LineReads reads;
         struct
