@@ -5,6 +5,7 @@
 // builds what all instances share (the room's analysed recordings), comes and goes before
 // measuring. Linux only (reads /proc/self/statm).
 #include "EngineBench.h"
+#include "engines/room/RoomReverb.h"
 
 #if defined(__linux__)
     #include <malloc.h>
@@ -71,7 +72,46 @@ void instanceMemory(benchmark::State& state)
 }
 // Arguments: the rate, and 1 for the room at its longest decay (the longest responses).
 BENCHMARK(instanceMemory)->Name("Instance/resident memory per live instance")->ArgNames({ "rate", "longestRoom" })
-    ->Args({ 48000, 0 })->Args({ 48000, 1 })->Args({ 96000, 0 })->Args({ 96000, 1 })->Args({ 192000, 0 })
-    ->Iterations(1)->Unit(benchmark::kMillisecond);
+    ->Args({ 44100, 0 })->Args({ 48000, 0 })->Args({ 48000, 1 })->Args({ 96000, 0 })->Args({ 96000, 1 })
+    ->Args({ 192000, 0 })->Args({ 192000, 1 })->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The room engine's share: the same measure for the engine alone, played on the booth.
+std::unique_ptr<RoomReverb> playedRoom(double rate, bool longest)
+{
+    auto room = std::make_unique<RoomReverb>();
+    room->setParameters(0.5f, longest ? 1.0f : 0.25f, 0.5f, 0.0, 0.5f, true);
+    room->prepare(rate);
+    juce::AudioBuffer<float> input(2, hostBlockSamples), output(2, hostBlockSamples);
+    for (int block = 0; block < static_cast<int>(0.5 * rate / hostBlockSamples); ++block)
+    {
+        fillNoise(input, static_cast<std::uint64_t>(block + 1));
+        room->process(input.getArrayOfReadPointers(), output.getArrayOfWritePointers(), 2, hostBlockSamples,
+                      { 1.0f, 1.0f }, { 1.0f, 1.0f });
+        if (longest && block == 0)
+            juce::Thread::sleep(200); // the shaper builds the longest set while audio runs
+    }
+    return room;
+}
+
+void roomEngineMemory(benchmark::State& state)
+{
+    const double rate = static_cast<double>(state.range(0));
+    const bool longest = state.range(1) != 0;
+    constexpr int instances = 8;
+    playedRoom(rate, longest).reset();
+    for (auto _ : state)
+    {
+        malloc_trim(0);
+        const double before = residentMegabytes();
+        std::vector<std::unique_ptr<RoomReverb>> live;
+        for (int k = 0; k < instances; ++k)
+            live.push_back(playedRoom(rate, longest));
+        juce::Thread::sleep(500);
+        state.counters["MB_per_instance"] = (residentMegabytes() - before) / instances;
+    }
+}
+BENCHMARK(roomEngineMemory)->Name("Instance/room engine resident memory")->ArgNames({ "rate", "longestRoom" })
+    ->Args({ 44100, 0 })->Args({ 48000, 0 })->Args({ 48000, 1 })->Args({ 96000, 0 })->Args({ 96000, 1 })
+    ->Args({ 192000, 0 })->Args({ 192000, 1 })->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace
 #endif

@@ -200,23 +200,8 @@ void PartitionedConvolver::prepare(int maxResponseSamples, int crossfadeSamples)
     outputDirty.fill(false);
     inputDirty = true;
 
-    for (auto& slot : slots)
-    {
-        for (auto& taps : slot->head)
-            taps.fill(0.0f);
-        slot->re.assign(levels.size(), {});
-        slot->im.assign(levels.size(), {});
-        slot->partitions.assign(levels.size(), 0);
-        for (size_t l = 0; l < levels.size(); ++l)
-        {
-            const auto spectra = static_cast<size_t>(levels[l]->partitions * levels[l]->bins);
-            for (int r = 0; r < numResponses; ++r)
-            {
-                slot->re[l][static_cast<size_t>(r)].assign(spectra, 0.0f);
-                slot->im[l][static_cast<size_t>(r)].assign(spectra, 0.0f);
-            }
-        }
-    }
+    for (int s = 0; s < numSlots; ++s)
+        releaseSlot(s);
     current = 0;
     crossfading = false;
     reset();
@@ -251,10 +236,11 @@ void PartitionedConvolver::setResponses(int slotIndex, const juce::AudioBuffer<f
         slot.partitions[l] = used;
         for (int r = 0; r < numResponses; ++r)
         {
+            // Sized for the partitions in use; what the slot held before is released.
             auto& re = slot.re[l][static_cast<size_t>(r)];
             auto& im = slot.im[l][static_cast<size_t>(r)];
-            std::fill(re.begin(), re.end(), 0.0f);
-            std::fill(im.begin(), im.end(), 0.0f);
+            re = std::vector<float>(static_cast<size_t>(used * level.bins));
+            im = std::vector<float>(static_cast<size_t>(used * level.bins));
             for (int j = 0; j < used; ++j)
             {
                 std::fill(time.begin(), time.end(), 0.0f);
@@ -270,6 +256,16 @@ void PartitionedConvolver::setResponses(int slotIndex, const juce::AudioBuffer<f
             }
         }
     }
+}
+
+void PartitionedConvolver::releaseSlot(int slotIndex)
+{
+    auto& slot = *slots[static_cast<size_t>(slotIndex & 1)];
+    for (auto& taps : slot.head)
+        taps.fill(0.0f);
+    slot.re = std::vector<std::array<std::vector<float>, numResponses>>(levels.size());
+    slot.im = std::vector<std::array<std::vector<float>, numResponses>>(levels.size());
+    slot.partitions.assign(levels.size(), 0);
 }
 
 void PartitionedConvolver::reset() noexcept

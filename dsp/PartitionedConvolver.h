@@ -26,9 +26,10 @@ namespace corvane::dsp
 // same input spectra, the new one from the next period of every level on, and once all of its
 // levels are complete the output fades from old to new over the crossfade length.
 //
-// Threads: `prepare` allocates (message thread, not while audio runs); `setResponses` may run on
-// any thread for the spare slot while the audio thread runs; the rest is for the audio thread
-// and never allocates, locks or throws.
+// Threads: `prepare` allocates (message thread, not while audio runs); `setResponses` and
+// `releaseSlot` may run on any thread for the spare slot while the audio thread runs (a spare
+// released after a crossfade holds no memory until the next set); the rest is for the audio
+// thread and never allocates, locks or throws.
 class PartitionedConvolver
 {
 public:
@@ -41,14 +42,17 @@ public:
     PartitionedConvolver(const PartitionedConvolver&) = delete;
     PartitionedConvolver& operator=(const PartitionedConvolver&) = delete;
 
-    // Sizes everything for responses of up to maxResponseSamples (longer ones are cut) and a
-    // crossfade of crossfadeSamples. Empties both slots and resets.
+    // Sizes the signal state for responses of up to maxResponseSamples (longer ones are cut)
+    // and a crossfade of crossfadeSamples. Empties and releases both slots and resets.
     void prepare(int maxResponseSamples, int crossfadeSamples);
 
     // Fills `slot` from two two-channel responses: channel c of leftInput is the left input heard
     // at output c, likewise rightInput. Missing channels and samples count as silence. Allocates
-    // only temporary buffers; never call it for the slot the audio thread plays or fades from.
+    // the slot's spectra for the responses' length and releases what it held; never call it for
+    // the slot the audio thread plays or fades from.
     void setResponses(int slot, const juce::AudioBuffer<float>& leftInput, const juce::AudioBuffer<float>& rightInput);
+    // Empties `slot` (silence) and releases its spectra; the same thread rule as setResponses.
+    void releaseSlot(int slot);
 
     int getCurrentSlot() const noexcept { return current; }
     int getSpareSlot() const noexcept { return 1 - current; }

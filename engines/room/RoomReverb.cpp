@@ -90,6 +90,14 @@ public:
                 return;
             if (engine.responsesPending.load(std::memory_order_acquire))
                 continue;
+            if (spareHeld)
+            {
+                // The audio thread is through with the handed-over set: the set it replaced
+                // (spare spectra and time signals) is not needed until the next decay change.
+                const juce::ScopedLock layout(engine.layoutLock);
+                engine.releaseSpareResponses();
+                spareHeld = false;
+            }
             const float decay = engine.targetDecay.load(std::memory_order_relaxed);
             if (approximatelyEqual(decay, lastShapedDecay.load(std::memory_order_relaxed)))
                 continue;
@@ -100,6 +108,7 @@ public:
             {
                 const juce::ScopedLock layout(engine.layoutLock);
                 engine.installSpareResponses(shaped);
+                spareHeld = true;
                 for (size_t k = 0; k < shaped.size(); ++k)
                     engine.pendingResponses[k] = std::move(shaped[k]);
                 lastShapedDecay.store(decay, std::memory_order_relaxed);
@@ -120,6 +129,7 @@ public:
 
 private:
     RoomReverb& engine;
+    bool spareHeld = false; // the spare slots hold a set (shaper thread only)
 };
 
 RoomReverb::RoomReverb() : responses(RoomResponses::embedded())
@@ -320,6 +330,16 @@ void RoomReverb::installSpareResponses(const RoomResponses::ResponseSet& set)
         convolver.setResponses(convolver.getSpareSlot(), atHostRate(set[static_cast<size_t>(2 * p)]),
                                atHostRate(set[static_cast<size_t>(2 * p + 1)]));
     }
+}
+
+// Shaper thread, under the layout lock, while the flag is clear: frees the set the audio thread
+// no longer plays.
+void RoomReverb::releaseSpareResponses()
+{
+    for (auto& convolver : convolvers)
+        convolver.releaseSlot(convolver.getSpareSlot());
+    for (auto& response : pendingResponses)
+        response = juce::AudioBuffer<float>();
 }
 
 // Takes a finished set, if there is one: running pairs crossfade to their spare spectra, the

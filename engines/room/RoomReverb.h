@@ -80,6 +80,7 @@ private:
     void pickUpShapedResponses() noexcept;
     void layOutConvolvers();
     void installSpareResponses(const RoomResponses::ResponseSet& set);
+    void releaseSpareResponses();
     juce::AudioBuffer<float> atHostRate(const juce::AudioBuffer<float>& response) const;
     void waitForShapedResponses() noexcept;
     void processQuiet(int numSamples) noexcept;
