@@ -62,7 +62,7 @@ bool approximatelyEqual(float a, float b) noexcept
 } // namespace
 
 // Builds a new set of responses whenever the engine's target decay moves away from the last
-// set built, and hands it over through the engine's pending set. Only one set is in flight:
+// set built, and hands it over through the convolvers' spare slots. Only one set is in flight:
 // while the audio thread has not taken the last one, nothing new is built.
 class RoomReverb::Shaper : public juce::Thread
 {
@@ -109,8 +109,6 @@ public:
                 const juce::ScopedLock layout(engine.layoutLock);
                 engine.installSpareResponses(shaped);
                 spareHeld = true;
-                for (size_t k = 0; k < shaped.size(); ++k)
-                    engine.pendingResponses[k] = std::move(shaped[k]);
                 lastShapedDecay.store(decay, std::memory_order_relaxed);
                 setsBuilt.fetch_add(1, std::memory_order_relaxed);
                 engine.responsesPending.exchange(true, std::memory_order_acq_rel);
@@ -152,7 +150,6 @@ RoomReverb::RoomReverb() : responses(RoomResponses::embedded())
 
     // The set for 0.25 s (the recordings themselves) plays from the start; prepare lays the
     // convolvers out again for the host's rate.
-    responses.shapeResponses(shapedDecay, installedResponses);
     layOutConvolvers();
 
     shaper = std::make_unique<Shaper>(*this);
@@ -164,8 +161,9 @@ RoomReverb::~RoomReverb()
     shaper->stop();
 }
 
-// Lays the convolvers out for the current rate and gives them the set that plays. Off the
-// audio thread, while audio is stopped.
+// Lays the convolvers out for the current rate and gives them the set that plays, shaped again
+// for its decay (the engine keeps no time signals of its responses). Off the audio thread,
+// while audio is stopped.
 void RoomReverb::layOutConvolvers()
 {
     const juce::ScopedLock layout(layoutLock);
@@ -173,11 +171,8 @@ void RoomReverb::layOutConvolvers()
     const bool pending = responsesPending.load(std::memory_order_acquire);
     if (pending)
     {
-        if (! handOverRunning)
-        {
-            std::swap(installedResponses, pendingResponses);
-            shapedDecay = shaper != nullptr ? shaper->lastShapedDecay.load(std::memory_order_relaxed) : shapedDecay;
-        }
+        if (! handOverRunning && shaper != nullptr)
+            shapedDecay = shaper->lastShapedDecay.load(std::memory_order_relaxed);
         handOverRunning = false;
         responsesPending.exchange(false, std::memory_order_acq_rel);
     }
@@ -188,8 +183,10 @@ void RoomReverb::layOutConvolvers()
         return;
     }
     laidOutRate = sampleRate;
+    RoomResponses::ResponseSet playing;
+    responses.shapeResponses(shapedDecay, playing);
     int longest = static_cast<int>(std::ceil(longestResponseSeconds * responses.getResponseRate()));
-    for (const auto& response : installedResponses)
+    for (const auto& response : playing)
         longest = std::max(longest, response.getNumSamples());
     const double ratio = sampleRate / responses.getResponseRate();
     const int maxSamples = static_cast<int>(std::ceil(longest * ratio)) + 1;
@@ -198,8 +195,8 @@ void RoomReverb::layOutConvolvers()
         convolver.prepare(maxSamples, crossfadeSamples);
     for (int p = 0; p < numPairs; ++p)
         convolvers[static_cast<size_t>(p)].setResponses(convolvers[static_cast<size_t>(p)].getCurrentSlot(),
-                                                        atHostRate(installedResponses[static_cast<size_t>(2 * p)]),
-                                                        atHostRate(installedResponses[static_cast<size_t>(2 * p + 1)]));
+                                                        atHostRate(playing[static_cast<size_t>(2 * p)]),
+                                                        atHostRate(playing[static_cast<size_t>(2 * p + 1)]));
 }
 
 void RoomReverb::prepare(double newSampleRate)
@@ -332,19 +329,17 @@ void RoomReverb::installSpareResponses(const RoomResponses::ResponseSet& set)
     }
 }
 
-// Shaper thread, under the layout lock, while the flag is clear: frees the set the audio thread
-// no longer plays.
+// Shaper thread, under the layout lock, while the flag is clear: frees the spectra of the set
+// the audio thread no longer plays.
 void RoomReverb::releaseSpareResponses()
 {
     for (auto& convolver : convolvers)
         convolver.releaseSlot(convolver.getSpareSlot());
-    for (auto& response : pendingResponses)
-        response = juce::AudioBuffer<float>();
 }
 
 // Takes a finished set, if there is one: running pairs crossfade to their spare spectra, the
 // others switch at once. Once no pair is fading any more, the flag goes back to the shaper.
-// Wait-free and allocation-free: swapping buffers moves pointers only.
+// Wait-free and allocation-free.
 void RoomReverb::pickUpShapedResponses() noexcept
 {
     if (! responsesPending.load(std::memory_order_acquire))
@@ -360,7 +355,6 @@ void RoomReverb::pickUpShapedResponses() noexcept
             else
                 convolver.switchToSpare();
         }
-        std::swap(installedResponses, pendingResponses);
         shapedDecay = shaper->lastShapedDecay.load(std::memory_order_relaxed);
         handOverRunning = true;
     }
@@ -452,15 +446,23 @@ float RoomReverb::processChunk(const float* const* input, float* const* output, 
     float* left = drivenInput[0].data();
     float* right = drivenInput[1].data();
 
-    // Drive, pre-delay (linear interpolation; a delay of 0 returns the sample just written).
+    // Drive (the tanh of the whole chunk at once), pre-delay (linear interpolation; a delay of
+    // 0 returns the sample just written).
+    for (int j = 0; j < length; ++j)
+    {
+        const float drive = driveGain.getNextValue();
+        left[j] = drive * inputLeft[offset + j];
+        right[j] = drive * inputRight[offset + j];
+    }
+    dsp::tanhBlock(left, left, length);
+    dsp::tanhBlock(right, right, length);
     for (int j = 0; j < length; ++j)
     {
         const int i = offset + j;
-        const float drive = driveGain.getNextValue();
         const double delay = std::max(0.0, preDelaySamples.getNextValue());
         const float gain = inputGain.at(i, numSamples);
-        lineLeft[static_cast<size_t>(preDelayWriteIndex)] = dsp::biasedTanh(drive * inputLeft[i], driveBias) * gain;
-        lineRight[static_cast<size_t>(preDelayWriteIndex)] = dsp::biasedTanh(drive * inputRight[i], driveBias) * gain;
+        lineLeft[static_cast<size_t>(preDelayWriteIndex)] = dsp::biasedTanhOfTanh(left[j], driveBias) * gain;
+        lineRight[static_cast<size_t>(preDelayWriteIndex)] = dsp::biasedTanhOfTanh(right[j], driveBias) * gain;
 
         const double whole = std::floor(delay);
         const auto fraction = static_cast<float>(delay - whole);

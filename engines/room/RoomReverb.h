@@ -31,7 +31,7 @@ namespace corvane
 // idle pair switches at once) and lowers the flag when all are through.
 //
 // Threads: construction, destruction and `prepare` on the message thread; everything else on
-// the audio thread. The shaper shares only the atomics, the pending set and the convolvers'
+// the audio thread. The shaper shares only the atomics and the convolvers'
 // spare slots below, which belong to it while the flag is low.
 class RoomReverb
 {
@@ -90,15 +90,12 @@ private:
 
     const RoomResponses& responses;
 
-    // Shared with the shaper. pendingResponses and the convolvers' spare slots belong to the
-    // shaper while responsesPending is clear and to the audio thread while it is set; each side
-    // hands them over by flipping it. The audio thread clears it once every pair has finished
-    // its crossfade to the new set.
-    RoomResponses::ResponseSet pendingResponses;
+    // Shared with the shaper. The convolvers' spare slots belong to the shaper while
+    // responsesPending is clear and to the audio thread while it is set; each side hands them
+    // over by flipping it. The audio thread clears it once every pair has finished its
+    // crossfade to the new set.
     std::atomic<bool> responsesPending { false };
     bool handOverRunning = false; // audio thread: the pending set is playing, crossfades may run
-    // The set the convolvers play, as time signals at the recordings' rate, for a new host rate.
-    RoomResponses::ResponseSet installedResponses;
     // Held by the shaper while it fills the spare slots and by `prepare` while it lays the
     // convolvers out; never by the audio thread.
     juce::CriticalSection layoutLock;
