@@ -908,48 +908,70 @@ bool HallReverb::LineModulators::passStaysInSegments(int numSamples) const noexc
 void HallReverb::LineModulators::advanceWithinSegments(int numSamples, double swingSamples, const double* baseDelays,
                                                        const double* longestReads, LineReads& reads) noexcept
 {
-    // The operations of advance and of the line read, on a vector of lines at a time.
+    // The operations of advance on a vector of lines at a time. Within a segment the read
+    // distance of sample j, (previous + span (1/2 - cos / 2)) swing + base - j, is taken as
+    // centre - j - halfSwing cos, with centre = (previous + span / 2) swing + base and
+    // halfSwing = span swing / 2 fixed for the pass: the same value to double rounding.
     const DoubleVector half(0.5), one(1.0), depth(swingSamples);
     for (int k = 0; k < numLines; k += doubleVectorWidth)
     {
-        auto p = DoubleVector::fromRawArray(phase + k), c = DoubleVector::fromRawArray(cosPhase + k),
-             s = DoubleVector::fromRawArray(sinPhase + k);
+        const auto p0 = DoubleVector::fromRawArray(phase + k), c0 = DoubleVector::fromRawArray(cosPhase + k),
+                   s0 = DoubleVector::fromRawArray(sinPhase + k);
         const auto st = DoubleVector::fromRawArray(step + k), rc = DoubleVector::fromRawArray(stepCos + k),
                    rs = DoubleVector::fromRawArray(stepSin + k);
         const auto from = DoubleVector::fromRawArray(previous + k);
         const auto span = DoubleVector::fromRawArray(target + k) - from;
-        const auto base = DoubleVector::fromRawArray(baseDelays + k), longest = DoubleVector::fromRawArray(longestReads + k);
-        DoubleVector index(0.0), lowest(std::numeric_limits<double>::max()), highest(0.0);
-        for (int j = 0; j < numSamples; ++j)
-        {
-            p = p + st;
-            const auto rotated = c * rc - s * rs;
-            s = s * rc + c * rs;
-            c = rotated;
-            const auto value = from + span * (half - half * c);
-            // Held to 1 .. longest read as cubicPointsAt holds it.
-            const auto d = DoubleVector::min(DoubleVector::max(value * depth + base - index, one), longest);
-            index = index + one;
-            lowest = DoubleVector::min(lowest, d);
-            highest = DoubleVector::max(highest, d);
-#if defined(__SSE2__) && ! defined(__AVX2__)
-            // Truncation, exact conversion back, and rounding to float, as the scalar casts do.
-            const __m128i whole = _mm_cvttpd_epi32(d.value);
-            const __m128 fraction = _mm_cvtpd_ps(_mm_sub_pd(d.value, _mm_cvtepi32_pd(whole)));
-            reads.whole[k][j] = _mm_cvtsi128_si32(whole);
-            reads.whole[k + 1][j] = _mm_cvtsi128_si32(_mm_shuffle_epi32(whole, 1));
-            reads.fraction[k][j] = _mm_cvtss_f32(fraction);
-            reads.fraction[k + 1][j] = _mm_cvtss_f32(_mm_shuffle_ps(fraction, fraction, 1));
-#else
-            for (int lane = 0; lane < doubleVectorWidth; ++lane)
+        const auto centre = (from + span * half) * depth + DoubleVector::fromRawArray(baseDelays + k);
+        const auto halfSwing = span * half * depth;
+        const auto longest = DoubleVector::fromRawArray(longestReads + k);
+
+        // Every distance of the pass; held to 1 .. longest read (as cubicPointsAt holds it)
+        // only when `hold`, which a pass needs only if a distance falls outside.
+        DoubleVector p, c, s, lowest, highest;
+        auto run = [&](bool hold) noexcept {
+            p = p0, c = c0, s = s0;
+            DoubleVector distance = centre;
+            lowest = DoubleVector(std::numeric_limits<double>::max());
+            highest = DoubleVector(0.0);
+            for (int j = 0; j < numSamples; ++j)
             {
-                const double x = d.get(static_cast<size_t>(lane));
-                const int i = static_cast<int>(x);
-                reads.whole[k + lane][j] = i;
-                reads.fraction[k + lane][j] = static_cast<float>(x - i);
-            }
+                p = p + st;
+                const auto rotated = c * rc - s * rs;
+                s = s * rc + c * rs;
+                c = rotated;
+                auto d = distance - halfSwing * c;
+                if (hold)
+                    d = DoubleVector::min(DoubleVector::max(d, one), longest);
+                distance = distance - one;
+                lowest = DoubleVector::min(lowest, d);
+                highest = DoubleVector::max(highest, d);
+#if defined(__SSE2__) && ! defined(__AVX2__)
+                // Truncation, exact conversion back, and rounding to float, as the scalar casts do.
+                const __m128i whole = _mm_cvttpd_epi32(d.value);
+                const __m128 fraction = _mm_cvtpd_ps(_mm_sub_pd(d.value, _mm_cvtepi32_pd(whole)));
+                reads.whole[k][j] = _mm_cvtsi128_si32(whole);
+                reads.whole[k + 1][j] = _mm_cvtsi128_si32(_mm_shuffle_epi32(whole, 1));
+                reads.fraction[k][j] = _mm_cvtss_f32(fraction);
+                reads.fraction[k + 1][j] = _mm_cvtss_f32(_mm_shuffle_ps(fraction, fraction, 1));
+#else
+                for (int lane = 0; lane < doubleVectorWidth; ++lane)
+                {
+                    const double x = d.get(static_cast<size_t>(lane));
+                    const int i = static_cast<int>(x);
+                    reads.whole[k + lane][j] = i;
+                    reads.fraction[k + lane][j] = static_cast<float>(x - i);
+                }
 #endif
-        }
+            }
+        };
+        run(false);
+        bool inside = true;
+        for (int lane = 0; lane < doubleVectorWidth; ++lane)
+            inside = inside && lowest.get(static_cast<size_t>(lane)) >= 1.0
+                     && highest.get(static_cast<size_t>(lane)) <= longestReads[k + lane];
+        if (! inside)
+            run(true);
+
         p.copyToRawArray(phase + k);
         c.copyToRawArray(cosPhase + k);
         s.copyToRawArray(sinPhase + k);
