@@ -363,6 +363,23 @@ TEST_P(HallExtremes, StayFiniteAndBounded)
     EXPECT_GT(peakOf(output.left), 0.01f) << "the hall should be ringing";
 }
 
+// A swing far wider than the lines leave room for (the processor never asks for one) holds
+// every read to 1 sample .. the line's length: the output stays finite and bounded.
+TEST(HallModulation, ASwingBeyondTheLinesIsHeldInsideThem)
+{
+    auto hall = makeHall(48000.0);
+    hall->setModulation(100.0f, 4.0f);
+    const auto output = run(*hall, noiseBurst(48000, 12000, 1.0f, 8));
+    const float ceiling = 2.0f * dsp::decibelsToGain(dsp::dwellMakeupDb(0.5f, 30.0f)) * 1.0001f;
+    for (const auto* channel : { &output.left, &output.right })
+        for (size_t i = 0; i < channel->size(); ++i)
+        {
+            ASSERT_TRUE(std::isfinite((*channel)[i])) << "sample " << i;
+            ASSERT_LE(std::abs((*channel)[i]), ceiling) << "sample " << i;
+        }
+    EXPECT_GT(peakOf(output.left), 0.01f);
+}
+
 INSTANTIATE_TEST_SUITE_P(RatesAndTones, HallExtremes,
                          ::testing::Values(ExtremeCase { 44100.0, 0.0f }, ExtremeCase { 48000.0, 1.0f },
                                            ExtremeCase { 96000.0, 0.0f }, ExtremeCase { 192000.0, 1.0f }),
