@@ -76,6 +76,16 @@ public:
         }
     }
 
+    // The n consecutive samples readBlock would copy, in place, when they lie in one run of the
+    // buffer; otherwise nullptr. Valid until the next write.
+    const float* contiguousBlock(int distance, int numSamples) const noexcept
+    {
+        int index = writeIndex - distance;
+        if (index < 0)
+            index += length;
+        return index + numSamples <= length ? buffer.data() + index : nullptr;
+    }
+
     // Adds gain times n consecutive samples, oldest first, starting `distance` back: sum[i] +=
     // tap(distance - i) * gain, with the limits of readBlock.
     void addScaledBlock(int distance, float gain, float* sum, int numSamples) const noexcept

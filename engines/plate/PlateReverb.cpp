@@ -501,15 +501,7 @@ float PlateReverb::processPass(const Block& block, int first, int count) noexcep
 
     // Output: the early diffusion and the taps, each read as the line stood after its sample.
     for (int o = 0; o < block.numChannels; ++o)
-    {
-        float* acc = outputMix[o];
-        for (int k = 0; k < count; ++k)
-            acc[k] = earlyWeight * early[o][k];
-        for (const auto& tap : taps[static_cast<size_t>(o)])
-        {
-            tankLine(tap.line).addScaledBlock(tap.distance + count - 1, tap.sign, acc, count);
-        }
-    }
+        mixTaps(o, count);
     filterOutput(block.numChannels, count);
 
     float peak = 0.0f;
@@ -795,6 +787,51 @@ void PlateReverb::dampBothSides(int count) noexcept
         side.splitState = low;
     }
 #endif
+}
+
+// One output channel's early diffusion and taps over a pass into outputMix, added in tap
+// order. When no tap's samples wrap round their line, the taps are read in place, four
+// samples of every tap at a time.
+void PlateReverb::mixTaps(int o, int count) noexcept
+{
+    float* acc = outputMix[o];
+    const auto& outputTaps = taps[static_cast<size_t>(o)];
+    const float* tapSamples[numTapsPerOutput];
+    bool inPlace = true;
+    for (size_t t = 0; t < outputTaps.size(); ++t)
+    {
+        tapSamples[t] = tankLine(outputTaps[t].line).contiguousBlock(outputTaps[t].distance + count - 1, count);
+        inPlace = inPlace && tapSamples[t] != nullptr;
+    }
+    if (!inPlace)
+    {
+        for (int k = 0; k < count; ++k)
+            acc[k] = earlyWeight * early[o][k];
+        for (const auto& tap : outputTaps)
+            tankLine(tap.line).addScaledBlock(tap.distance + count - 1, tap.sign, acc, count);
+        return;
+    }
+    int k = 0;
+#if CORVANE_BIQUAD_PAIR
+    __m128 signs[numTapsPerOutput];
+    for (size_t t = 0; t < outputTaps.size(); ++t)
+        signs[t] = _mm_set1_ps(outputTaps[t].sign);
+    const __m128 weight = _mm_set1_ps(earlyWeight);
+    for (; k + 4 <= count; k += 4)
+    {
+        __m128 sum = _mm_mul_ps(weight, _mm_loadu_ps(early[o] + k));
+        for (size_t t = 0; t < outputTaps.size(); ++t)
+            sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(tapSamples[t] + k), signs[t]));
+        _mm_storeu_ps(acc + k, sum);
+    }
+#endif
+    for (; k < count; ++k)
+    {
+        float sum = earlyWeight * early[o][k];
+        for (size_t t = 0; t < outputTaps.size(); ++t)
+            sum += tapSamples[t][k] * outputTaps[t].sign;
+        acc[k] = sum;
+    }
 }
 
 // The output level, the cut filters and the tone low-pass over one pass of outputMix, in

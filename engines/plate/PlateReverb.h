@@ -149,6 +149,7 @@ private:
     void modulatedReads(int count) noexcept;
     void modulatedAllpass(size_t s, const float* feedback, int count) noexcept;
     void dampBothSides(int count) noexcept;
+    void mixTaps(int o, int count) noexcept;
     void setModulatedRead(TankSide& side, int k, double swingSamples) const noexcept;
     void filterOutput(int numChannels, int count) noexcept;
     void processQuiet(int numSamples) noexcept;

@@ -259,6 +259,13 @@ TEST(DelayLine, BlockWritesAndReadsMatchSampleBySampleOnesAcrossTheWrap)
                 blocks.readBlock(distance, out.data(), n);
                 for (int i = 0; i < n; ++i)
                     ASSERT_EQ(out[static_cast<size_t>(i)], samples.tap(distance - i)) << distance << ", " << n << ", " << i;
+
+                // The same span in place, unless it runs over the buffer's end.
+                const int oldest = (blocks.getWriteIndex() - distance + blocks.size()) % blocks.size();
+                const float* inPlace = blocks.contiguousBlock(distance, n);
+                ASSERT_EQ(inPlace == nullptr, oldest + n > blocks.size()) << distance << ", " << n;
+                for (int i = 0; inPlace != nullptr && i < n; ++i)
+                    ASSERT_EQ(inPlace[i], out[static_cast<size_t>(i)]) << distance << ", " << n << ", " << i;
             }
     }
 }
