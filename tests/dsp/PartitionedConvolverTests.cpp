@@ -87,6 +87,7 @@ struct ConvolverCase
     int maxLength; // what the convolver is prepared for
     int blockSize;
     Swap swap;
+    int swappedLength = 0; // the second set's length; 0: the same as the first's
 };
 
 class PartitionedConvolution : public ::testing::TestWithParam<ConvolverCase>
@@ -97,13 +98,19 @@ TEST_P(PartitionedConvolution, MatchesTheDirectConvolution)
 {
     const auto& testCase = GetParam();
     constexpr int crossfadeSamples = 1000;
-    const int length = testCase.responseLength;
-    const auto first = makeResponses(length, 11);
-    const auto second = makeResponses(length, 12);
+    const int firstLength = testCase.responseLength;
+    const int secondLength = testCase.swappedLength > 0 ? testCase.swappedLength : firstLength;
+    const int length = std::max(firstLength, secondLength);
+    const auto first = makeResponses(firstLength, 11);
+    const auto second = makeResponses(secondLength, 12);
 
     PartitionedConvolver convolver;
     convolver.prepare(testCase.maxLength, crossfadeSamples);
     convolver.setResponses(convolver.getCurrentSlot(), first.left, first.right);
+    // The spare slot first holds a set as long as the layout allows, which the second set must
+    // replace entirely.
+    const auto decoy = makeResponses(testCase.maxLength, 13);
+    convolver.setResponses(convolver.getSpareSlot(), decoy.left, decoy.right);
 
     // The swap comes at a call boundary after a third of the first stretch; the render goes on
     // until the crossfade is long over and the new responses have rung out.
@@ -187,7 +194,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ConvolverCase { "CrossfadeOddCalls", 5000, 5000, 13, Swap::crossfade },
                       ConvolverCase { "CrossfadeAllLevels32", 40000, 40000, 32, Swap::crossfade },
                       ConvolverCase { "CrossfadeAllLevels8192", 40000, 40000, 8192, Swap::crossfade },
-                      ConvolverCase { "ImmediateSwitch32", 40000, 40000, 32, Swap::immediate }),
+                      ConvolverCase { "ImmediateSwitch32", 40000, 40000, 32, Swap::immediate },
+                      ConvolverCase { "CrossfadeToALongerSet32", 3000, 40000, 32, Swap::crossfade, 40000 },
+                      ConvolverCase { "CrossfadeToAShorterSetOddCalls", 40000, 40000, 13, Swap::crossfade, 3000 },
+                      ConvolverCase { "ImmediateSwitchToAShorterSet32", 40000, 40000, 32, Swap::immediate, 300 }),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // Reset empties the state: the next output is the responses to the new input alone.
