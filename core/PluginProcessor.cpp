@@ -1,6 +1,7 @@
 #include "core/PluginProcessor.h"
 
 #include "core/JuceCompat.h"
+#include "core/OutsideXml.h"
 #include "core/Parameters.h"
 #include "core/ProductInfo.h"
 #include "core/TextFromBytes.h"
@@ -417,7 +418,8 @@ const juce::String CorvaneEffectsAudioProcessor::getProgramName(int index)
 namespace
 {
 // JUCE's binary XML chunk (a magic number, the text's length, the text) read as getXmlFromBinary
-// reads it, except that bytes of broken UTF-8 read as '?' instead of derailing JUCE's parser.
+// reads it, except that bytes of broken UTF-8 read as '?' instead of derailing JUCE's parser, and
+// a text JUCE's parser would never return on is refused.
 std::unique_ptr<juce::XmlElement> xmlFromStateChunk(const void* data, int sizeInBytes)
 {
     constexpr juce::uint32 magicXmlNumber = 0x21324356;
@@ -430,7 +432,7 @@ std::unique_ptr<juce::XmlElement> xmlFromStateChunk(const void* data, int sizeIn
         return nullptr;
     const auto text = textFromBytes(juce::addBytesToPointer(data, headerBytes),
                                     static_cast<size_t>(std::min(sizeInBytes - headerBytes, textLength)));
-    return juce::parseXML(text);
+    return parseOutsideXml(text);
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "presets/PresetFile.h"
 
+#include "core/OutsideXml.h"
 #include "core/TextFromBytes.h"
 
 #include <cmath>
@@ -24,7 +25,8 @@ std::optional<PresetFileContents> readPresetFile(const juce::File& file)
         return std::nullopt;
 
     // Read as bytes and cleaned before parsing: JUCE's XML reader runs past its text on
-    // broken UTF-8. A file with a UTF-16 byte-order mark is converted by JUCE.
+    // broken UTF-8 (and never returns on some damaged shapes, which parseOutsideXml refuses).
+    // A file with a UTF-16 byte-order mark is converted by JUCE.
     juce::MemoryBlock bytes;
     if (!file.loadFileAsData(bytes))
         return std::nullopt;
@@ -35,7 +37,7 @@ std::optional<PresetFileContents> readPresetFile(const juce::File& file)
                             : textFromBytes(data + (utf8Mark ? 3 : 0), bytes.getSize() - (utf8Mark ? 3 : 0));
 
     PresetFileContents contents;
-    contents.root = juce::parseXML(text);
+    contents.root = parseOutsideXml(text);
     if (contents.root == nullptr || !contents.root->hasTagName(presetRootTag))
         return std::nullopt;
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace corvane
 {
 namespace
@@ -15,6 +17,17 @@ juce::MemoryBlock chunkFromXml(const juce::String& xmlText)
     juce::MemoryBlock block;
     juce::AudioProcessor::copyXmlToBinary(*juce::parseXML(xmlText), block);
     return block;
+}
+
+// A chunk as JUCE writes it (magic number, length, text and its terminating zero), for texts
+// JUCE's own writer never makes.
+juce::MemoryBlock chunkFromText(const char* text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt(0x21324356);
+    out.writeInt(static_cast<int>(std::strlen(text) + 1));
+    out.write(text, std::strlen(text) + 1);
+    return out.getMemoryBlock();
 }
 
 void load(ProcessorHarness& h, const juce::MemoryBlock& chunk)
@@ -99,10 +112,14 @@ TEST(HostState, DamagedChunksChangeNothing)
     juce::MemoryBlock tiny("VC2!", 4);
     juce::MemoryBlock randomBytes(257);
     juce::Random(3).fillBitsRandomly(randomBytes.getData(), randomBytes.getSize());
+    // JUCE's XML reader would never return on this one.
+    juce::MemoryBlock instructionBeforeText = chunkFromText(
+        "<Parameters stateVersion=\"13\"><?note?>x<PARAM id=\"reverbMix\" value=\"90\"/></Parameters>");
 
     const std::pair<const char*, juce::MemoryBlock*> cases[] = {
         { "wrong root", &wrongRoot }, { "truncated", &truncated }, { "not xml", &notXml },
         { "shorter than a header", &tiny }, { "random bytes", &randomBytes },
+        { "instruction before text", &instructionBeforeText },
     };
     for (const auto& [name, chunk] : cases)
     {

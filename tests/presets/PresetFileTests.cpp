@@ -161,6 +161,8 @@ TEST_F(PresetFiles, DamagedOrForeignFilesAreRejectedAndChangeNothing)
         { "no product", presetXml("", "X", { { "reverbMix", "90" } }) },
         { "unknown product", presetXml("Other Vendor Verb", "X", { { "reverbMix", "90" } }) },
         { "product differs in case", presetXml("corvane reverb", "X", { { "reverbMix", "90" } }) },
+        // JUCE's XML reader would never return on this one.
+        { "instruction before text", valid.replace("<Parameters", "<?note?>x<Parameters") },
     };
     library().loadFactoryPreset(6);
     set(ids::reverbMix, 12.0f);
