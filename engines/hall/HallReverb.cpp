@@ -1,5 +1,6 @@
 #include "engines/hall/HallReverb.h"
 
+#include "dsp/BiquadPair.h"
 #include "dsp/Dwell.h"
 #include "dsp/OnePole.h"
 #include "dsp/Saturation.h"
@@ -788,6 +789,26 @@ float HallReverb::processPass(const float* const* input, float* const* output, i
                 wet[j][ch] = wetAt(ch, j);
         cutFilters.processStereo(wet[0], wide[0], count);
         double* values = wide[0];
+#if CORVANE_BIQUAD_PAIR
+        // Sections one after another on each frame, the states kept between frames.
+        {
+            dsp::BiquadPair peak(colourPeak);
+            for (int j = 0; j < count; ++j)
+            {
+                const __m128d y = peak.process(_mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(wet[j])))));
+                _mm_store_pd(values + 2 * j, _mm_cvtps_pd(_mm_cvtpd_ps(y)));
+            }
+        }
+        colourShelf.processStereo(values, count);
+        {
+            dsp::BiquadPair toneSection(toneLowPass), aa0(antiAlias[0]), aa1(antiAlias[1]), aa2(antiAlias[2]), aa3(antiAlias[3]);
+            for (int j = 0; j < count; ++j)
+            {
+                const __m128d x = toneSection.process(_mm_load_pd(values + 2 * j));
+                _mm_store_pd(values + 2 * j, aa3.process(aa2.process(aa1.process(aa0.process(x)))));
+            }
+        }
+#else
         const int numValues = 2 * count;
         std::copy(wet[0], wet[0] + numValues, values);
         colourPeak.processStereo(values, count);
@@ -797,6 +818,7 @@ float HallReverb::processPass(const float* const* input, float* const* output, i
         toneLowPass.processStereo(values, count);
         for (auto& section : antiAlias)
             section.processStereo(values, count);
+#endif
     }
     else
     {
