@@ -446,23 +446,15 @@ float RoomReverb::processChunk(const float* const* input, float* const* output, 
     float* left = drivenInput[0].data();
     float* right = drivenInput[1].data();
 
-    // Drive (the tanh of the whole chunk at once), pre-delay (linear interpolation; a delay of
-    // 0 returns the sample just written).
-    for (int j = 0; j < length; ++j)
-    {
-        const float drive = driveGain.getNextValue();
-        left[j] = drive * inputLeft[offset + j];
-        right[j] = drive * inputRight[offset + j];
-    }
-    dsp::tanhBlock(left, left, length);
-    dsp::tanhBlock(right, right, length);
+    // Drive, pre-delay (linear interpolation; a delay of 0 returns the sample just written).
     for (int j = 0; j < length; ++j)
     {
         const int i = offset + j;
+        const float drive = driveGain.getNextValue();
         const double delay = std::max(0.0, preDelaySamples.getNextValue());
         const float gain = inputGain.at(i, numSamples);
-        lineLeft[static_cast<size_t>(preDelayWriteIndex)] = dsp::biasedTanhOfTanh(left[j], driveBias) * gain;
-        lineRight[static_cast<size_t>(preDelayWriteIndex)] = dsp::biasedTanhOfTanh(right[j], driveBias) * gain;
+        lineLeft[static_cast<size_t>(preDelayWriteIndex)] = dsp::biasedTanh(drive * inputLeft[i], driveBias) * gain;
+        lineRight[static_cast<size_t>(preDelayWriteIndex)] = dsp::biasedTanh(drive * inputRight[i], driveBias) * gain;
 
         const double whole = std::floor(delay);
         const auto fraction = static_cast<float>(delay - whole);
