@@ -4,6 +4,11 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include <emmintrin.h>
+#define CORVANE_ALLPASS_PAIR_SSE 1
+#endif
+
 namespace corvane::dsp
 {
 // Schroeder allpass (z^-L - g) / (1 - g z^-L): reads `length` samples back before writing,
@@ -49,7 +54,57 @@ public:
         }
     }
 
+    // processBlock of this allpass over x and of `other` over otherX, in one walk when both
+    // have the same length, coefficient, buffer size and write position (as two channels'
+    // copies of one allpass do), four samples at a time where the processor has SSE2.
+    void processBlockPair(Allpass& other, float* x, float* otherX, int numSamples) noexcept
+    {
+        if (other.length != length || other.coefficient != coefficient || other.line.size() != line.size()
+            || other.line.getWriteIndex() != line.getWriteIndex())
+        {
+            processBlock(x, numSamples);
+            other.processBlock(otherX, numSamples);
+            return;
+        }
+        const float g = coefficient;
+        while (numSamples > 0)
+        {
+            const int count = std::min(numSamples, length);
+            line.processRunsWith(other.line, length, count,
+                                 [g, x, otherX](const float* in, float* out, const float* otherIn, float* otherOut, int offset, int n) {
+                                     runPair(g, in, out, x + offset, n);
+                                     runPair(g, otherIn, otherOut, otherX + offset, n);
+                                 });
+            x += count;
+            otherX += count;
+            numSamples -= count;
+        }
+    }
+
 private:
+    // One stretch of the allpass: each group of four reads all its line samples before it
+    // writes any, which keeps to sample order even where the writes run just behind the reads.
+    static void runPair(float g, const float* in, float* out, float* x, int n) noexcept
+    {
+        int i = 0;
+#if CORVANE_ALLPASS_PAIR_SSE
+        const __m128 coefficient4 = _mm_set1_ps(g);
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 input = _mm_loadu_ps(x + i);
+            const __m128 y = _mm_sub_ps(_mm_loadu_ps(in + i), _mm_mul_ps(coefficient4, input));
+            _mm_storeu_ps(out + i, _mm_add_ps(input, _mm_mul_ps(coefficient4, y)));
+            _mm_storeu_ps(x + i, y);
+        }
+#endif
+        for (; i < n; ++i)
+        {
+            const float y = in[i] - g * x[i];
+            out[i] = x[i] + g * y;
+            x[i] = y;
+        }
+    }
+
     DelayLine line;
     int length = 1;
     float coefficient = 0.0f;

@@ -134,6 +134,33 @@ public:
         }
     }
 
+    // processBlock's walk for two lines of the same size and write position at once: calls
+    // run(in, out, otherIn, otherOut, offset, count) for each stretch where neither line's
+    // reads nor writes wrap, with in[i] what tap(distance) gives before the (offset + i)-th
+    // push and out[i] where that push goes; both lines advance by numSamples, which must not
+    // exceed distance.
+    template <typename Run>
+    void processRunsWith(DelayLine& other, int distance, int numSamples, Run&& run) noexcept
+    {
+        int readIndex = writeIndex - distance;
+        if (readIndex < 0)
+            readIndex += length;
+        for (int done = 0; done < numSamples;)
+        {
+            const int count = std::min(numSamples - done, std::min(length - readIndex, length - writeIndex));
+            run(buffer.data() + readIndex, buffer.data() + writeIndex, other.buffer.data() + readIndex,
+                other.buffer.data() + writeIndex, done, count);
+            readIndex += count;
+            if (readIndex == length)
+                readIndex = 0;
+            writeIndex += count;
+            if (writeIndex == length)
+                writeIndex = 0;
+            done += count;
+        }
+        other.writeIndex = writeIndex;
+    }
+
     // The four neighbours of a fractional distance and the position between them, so that
     // interpolateCubic(a, b, c, d, t) is the Catmull-Rom read there.
     struct CubicPoints

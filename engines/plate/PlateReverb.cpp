@@ -462,10 +462,11 @@ float PlateReverb::processPass(const Block& block, int first, int count) noexcep
             channel[k] *= inputGains[k];
     }
     preDelayPass(count);
+    // The channels' diffusers are copies of each other, so they run side by side.
+    for (size_t s = 0; s < inputs[0].diffusers.size(); ++s)
+        inputs[0].diffusers[s].processBlockPair(inputs[1].diffusers[s], diffused[0], diffused[1], count);
     for (size_t c = 0; c < 2; ++c)
     {
-        for (auto& diffuser : inputs[c].diffusers)
-            diffuser.processBlock(diffused[c], count);
         std::copy(diffused[c], diffused[c] + count, early[c]);
         sides[c].early.processBlock(early[c], count);
     }

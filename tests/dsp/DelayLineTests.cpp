@@ -298,6 +298,23 @@ TEST_P(AllpassBlock, RunsBitForBitAsSampleBySampleCalls)
         blocks.processBlock(y.data() + start, std::min(blockSize, static_cast<int>(y.size() - start)));
     for (size_t i = 0; i < x.size(); ++i)
         ASSERT_EQ(y[i], samples.process(x[i])) << "sample " << i;
+
+    // Two copies side by side, on different signals, as each would run alone.
+    Allpass pairFirst, pairSecond, alone;
+    for (auto* allpass : { &pairFirst, &pairSecond, &alone })
+    {
+        allpass->setLength(length);
+        allpass->setCoefficient(0.62f);
+    }
+    auto first = x, second = x;
+    std::reverse(second.begin(), second.end());
+    const auto secondInput = second;
+    for (size_t start = 0; start < x.size(); start += static_cast<size_t>(blockSize))
+        pairFirst.processBlockPair(pairSecond, first.data() + start, second.data() + start,
+                                   std::min(blockSize, static_cast<int>(x.size() - start)));
+    EXPECT_EQ(first, y);
+    for (size_t i = 0; i < x.size(); ++i)
+        ASSERT_EQ(second[i], alone.process(secondInput[i])) << "sample " << i;
 }
 
 // Blocks shorter and longer than the delay, and longer than one internal pass.
