@@ -786,16 +786,16 @@ float HallReverb::processPass(const float* const* input, float* const* output, i
     {
         for (int j = 0; j < count; ++j)
             for (int ch = 0; ch < 2; ++ch)
-                wet[j][ch] = wetAt(ch, j);
-        cutFilters.processStereo(wet[0], wide[0], count);
-        double* values = wide[0];
+                wet[2 * j + ch] = wetAt(ch, j);
+        cutFilters.processStereo(wet, wide, count);
+        double* values = wide;
 #if CORVANE_BIQUAD_PAIR
         // Sections one after another on each frame, the states kept between frames.
         {
             dsp::BiquadPair peak(colourPeak);
             for (int j = 0; j < count; ++j)
             {
-                const __m128d y = peak.process(_mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(wet[j])))));
+                const __m128d y = peak.process(_mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(wet + 2 * j)))));
                 _mm_store_pd(values + 2 * j, _mm_cvtps_pd(_mm_cvtpd_ps(y)));
             }
         }
@@ -810,7 +810,7 @@ float HallReverb::processPass(const float* const* input, float* const* output, i
         }
 #else
         const int numValues = 2 * count;
-        std::copy(wet[0], wet[0] + numValues, values);
+        std::copy(wet, wet + numValues, values);
         colourPeak.processStereo(values, count);
         for (int i = 0; i < numValues; ++i)
             values[i] = static_cast<float>(values[i]);
@@ -829,14 +829,14 @@ float HallReverb::processPass(const float* const* input, float* const* output, i
             x = toneLowPass.process(x, 0);
             for (auto& section : antiAlias)
                 x = section.process(x, 0);
-            wide[j][0] = x;
+            wide[2 * j] = x;
         }
     }
     float peak = 0.0f;
     for (int j = 0; j < count; ++j)
         for (int ch = 0; ch < numChannels; ++ch)
         {
-            const float v = dsp::softClip(softClipDrive * dsp::finiteOrZero(static_cast<float>(wide[j][ch])));
+            const float v = dsp::softClip(softClipDrive * dsp::finiteOrZero(static_cast<float>(wide[2 * j + ch])));
             peak = std::max(peak, std::abs(v));
             output[ch][first + j] += v * scratch.outGain[j];
         }

@@ -249,8 +249,9 @@ private:
         alignas(16) float lineOut[numLines][maxPassSamples];     // the same, line by line
         alignas(16) float lineSums[2][maxPassSamples];           // even and odd lines, scaled
         alignas(16) float feedback[numLines][maxPassSamples];    // what goes back into the lines
-        alignas(16) float wetFrames[maxPassSamples][2];          // the output stage's input, frame by frame
-        alignas(16) double wideFrames[maxPassSamples][2];        // its filters' signal
+        // Frame by frame (left, right, left, ...): flat, so a whole pass is one array.
+        alignas(16) float wetFrames[2 * maxPassSamples];          // the output stage's input
+        alignas(16) double wideFrames[2 * maxPassSamples];        // its filters' signal
     } scratch {};
 };
 } // namespace corvane

@@ -723,16 +723,15 @@ void PlateReverb::modulatedAllpass(size_t s, const float* feedback, int count) n
     // readWindow[j] is tap(farthest + 2 - j): a read at whole distance i finds its points d, c,
     // b, a (tap(i + 2) .. tap(i - 1)) in order from readWindow + farthest - i.
     side.modulated.readBlock(farthest + 2, readWindow, windowLength);
-    const float* window = readWindow + farthest;
     int k = 0;
 #if CORVANE_BIQUAD_PAIR
     const Float4 gain(highGain), diffusion(modulatedDiffusion);
     for (; k + 4 <= count; k += 4)
     {
-        __m128 d = _mm_loadu_ps(window - side.readWhole[k]);
-        __m128 c = _mm_loadu_ps(window - side.readWhole[k + 1]);
-        __m128 b = _mm_loadu_ps(window - side.readWhole[k + 2]);
-        __m128 a = _mm_loadu_ps(window - side.readWhole[k + 3]);
+        __m128 d = _mm_loadu_ps(readWindow + (farthest - side.readWhole[k]));
+        __m128 c = _mm_loadu_ps(readWindow + (farthest - side.readWhole[k + 1]));
+        __m128 b = _mm_loadu_ps(readWindow + (farthest - side.readWhole[k + 2]));
+        __m128 a = _mm_loadu_ps(readWindow + (farthest - side.readWhole[k + 3]));
         _MM_TRANSPOSE4_PS(d, c, b, a);
         const Float4 x = Float4(_mm_loadu_ps(input + k)) + gain * Float4(_mm_loadu_ps(feedback + k));
         const Float4 y = dsp::interpolateCubic<Float4>(a, b, c, d, _mm_loadu_ps(side.readFraction + k)) - diffusion * x;
@@ -742,7 +741,7 @@ void PlateReverb::modulatedAllpass(size_t s, const float* feedback, int count) n
 #endif
     for (; k < count; ++k)
     {
-        const float* p = window - side.readWhole[k];
+        const float* p = readWindow + (farthest - side.readWhole[k]);
         const float x = input[k] + highGain * feedback[k];
         const float y = dsp::interpolateCubic(p[3], p[2], p[1], p[0], side.readFraction[k]) - modulatedDiffusion * x;
         written[k] = x + modulatedDiffusion * y;
