@@ -20,10 +20,12 @@ if command -v ccache >/dev/null; then
 fi
 
 flags="-gline-tables-only -fno-omit-frame-pointer $sanitize $coverage"
+# The plug-in module leaves the sanitizer run-time to the program that loads it (clang links the
+# run-time only into programs); JUCE links plug-ins with --no-undefined, which -z undefs undoes.
 cmake -S "$root" -B "$root/build-$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
     -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
     -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -DNDEBUG" \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="$sanitize" -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" \
-    -DCMAKE_MODULE_LINKER_FLAGS="$sanitize" \
+    -DCMAKE_MODULE_LINKER_FLAGS="$sanitize -Wl,-z,undefs" \
     -DCORVANE_BUILD_BENCH=OFF -DCORVANE_BUILD_FUZZ="$fuzz" >/dev/null
