@@ -105,6 +105,28 @@ void* operator new[](std::size_t size, std::align_val_t alignment)
 {
     return corvane::testing::detail::allocateAligned(size, alignment);
 }
+// The nothrow forms too (std::stable_sort's buffer, for one): left to the library, they would
+// go uncounted, and memory from its allocator would reach the free() above.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    try { return corvane::testing::detail::allocate(size); } catch (...) { return nullptr; }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    try { return corvane::testing::detail::allocate(size); } catch (...) { return nullptr; }
+}
+void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    try { return corvane::testing::detail::allocateAligned(size, alignment); } catch (...) { return nullptr; }
+}
+void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    try { return corvane::testing::detail::allocateAligned(size, alignment); } catch (...) { return nullptr; }
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
 // Every heap allocation in this test program goes through the counting replacements, so a
 // test can count what happens between two points on its own thread.
 #include "common/RealtimeCounters.h"
@@ -83,6 +85,12 @@ TEST(AllocationCounter, SeesAnAllocationWhenOneHappens)
     const auto counts = testing::countRealtime([&] { p = new int(3); });
     delete p;
     EXPECT_EQ(counts.allocations, 1);
+
+    // The nothrow form, as the standard library's temporary buffers take memory.
+    int* q = nullptr;
+    const auto nothrowCounts = testing::countRealtime([&] { q = new (std::nothrow) int(4); });
+    delete q;
+    EXPECT_EQ(nothrowCounts.allocations, 1);
 }
 } // namespace
 } // namespace corvane
