@@ -43,10 +43,12 @@ std::unique_ptr<juce::AudioParameterFloat> createSteppedDecayParameter(const cha
                                                                        float defaultValue)
 {
     auto toText = [&table](float value, int) { return decayPositionToText(table.data(), static_cast<int>(N), value); };
+    auto fromText = [&table](const juce::String& text) {
+        return decayPositionFromText(table.data(), static_cast<int>(N), text);
+    };
     return std::make_unique<juce::AudioParameterFloat>(
         pid(id), name, juce::NormalisableRange<float>(0.0f, static_cast<float>(N - 1), 0.0f), defaultValue,
-        Attributes().withStringFromValueFunction(toText).withValueFromStringFunction(
-            [](const juce::String& text) { return numberFromText(text); }));
+        Attributes().withStringFromValueFunction(toText).withValueFromStringFunction(fromText));
 }
 
 std::unique_ptr<juce::AudioParameterFloat> createCutParameter(const char* id, const char* name, bool isLowCut,
@@ -117,6 +119,23 @@ float cutFrequencyFromText(const juce::String& text, bool isLowCut)
 juce::String decayPositionToText(const float* table, int numEntries, float position)
 {
     return juce::String(interpolateGeometric(table, numEntries, position), 2) + " s";
+}
+
+float decayPositionFromText(const float* table, int numEntries, const juce::String& text)
+{
+    const auto trimmed = text.trim();
+    const bool millis = trimmed.endsWithIgnoreCase("ms");
+    if (!millis && !trimmed.endsWithIgnoreCase("s"))
+        return numberFromText(text);
+
+    const float seconds = numberFromText(text) * (millis ? 0.001f : 1.0f);
+    if (!(seconds > table[0]))
+        return 0.0f;
+    int i = 0;
+    while (i < numEntries - 2 && seconds > table[i + 1])
+        ++i;
+    const float position = static_cast<float>(i) + std::log(seconds / table[i]) / std::log(table[i + 1] / table[i]);
+    return std::min(position, static_cast<float>(numEntries - 1));
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()

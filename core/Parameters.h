@@ -68,6 +68,11 @@ float cutFrequencyFromText(const juce::String& text, bool isLowCut);
 // Decay text: the seconds a stepped decay position stands for, as "2.00 s".
 juce::String decayPositionToText(const float* table, int numEntries, float position);
 
+// Typed decay text. With a unit ("2.00 s", "250 ms") it is a time and gives the position that
+// shows it, so a shown text typed back reads as itself; times beyond the table's ends give its
+// ends. A bare number is the knob position, as hosts and saved command lines have always sent it.
+float decayPositionFromText(const float* table, int numEntries, const juce::String& text);
+
 // The 24 parameters of this build, in host order.
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 

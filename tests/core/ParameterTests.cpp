@@ -132,6 +132,44 @@ TEST(ParameterText, TypedCutTextSetsTheValueTheRangeAllows)
     }
 }
 
+// A host's or the editor's text field shows "2.00 s"; typing that back, or any time with its
+// unit, must land on the knob position that shows it. A bare number stays a knob position.
+TEST(ParameterText, TypedDecayTimeWithUnitSetsThePositionThatShowsIt)
+{
+    LayoutHost host;
+    struct Case
+    {
+        const char* id;
+        const char* typed;
+        float position;
+    };
+    const Case cases[] = {
+        { ids::reverbDecay, "2.00 s", 3.0f },  { ids::reverbDecay, "0.75s", std::log(1.5f) / std::log(2.0f) },
+        { ids::hallDecay, "10 S", 6.0f },      { ids::hallDecay, "25 s", 6.0f },
+        { ids::roomDecay, "250 ms", 2.0f },    { ids::roomDecay, "0.05 s", 0.0f },
+        { ids::roomDecay, "-1 s", 0.0f },      { ids::roomDecay, "nan s", 0.0f },
+        { ids::hallDecay, "4", 4.0f },         { ids::reverbDecay, "2", 2.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.id) + " <- " + c.typed);
+        auto& p = host.parameter(c.id);
+        EXPECT_NEAR(p.convertFrom0to1(p.getValueForText(c.typed)), c.position, 1e-4f);
+    }
+
+    // Every shown text reads back as a position showing the same text.
+    for (const char* id : { ids::reverbDecay, ids::hallDecay, ids::roomDecay })
+    {
+        auto& p = host.parameter(id);
+        for (float normalised = 0.0f; normalised <= 1.0f; normalised += 1.0f / 64.0f)
+        {
+            const auto shown = p.getText(normalised, 0);
+            SCOPED_TRACE(juce::String(id) + " shows " + shown);
+            EXPECT_EQ(p.getText(p.getValueForText(shown), 0), shown);
+        }
+    }
+}
+
 // The ranges a host records automation against: a changed end, step or text moves what
 // saved automation and project values mean, so every parameter is pinned here in host order.
 TEST(ParameterRanges, EveryParameterSpansItsRangeInHostOrder)
