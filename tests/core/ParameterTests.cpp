@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 
@@ -109,55 +110,40 @@ TEST(ParameterText, ReadsAsAHostShowsIt)
     }
 }
 
-TEST(ParameterText, TypedCutTextSetsTheValueTheRangeAllows)
+// Typed entries as a host's or the editor's text field hands them over. Cut values read as
+// Hz, "k" as kHz, "off" as the open end. Decay times with their unit ("2.00 s", "250 ms") land
+// on the knob position that shows them; a bare decay number stays a knob position.
+TEST(ParameterText, TypedTextSetsTheValueTheRangeAllows)
 {
     LayoutHost host;
     struct Case
     {
         const char* id;
         const char* typed;
-        float hz;
+        float value; // Hz for cuts, knob position for decays
     };
     const Case cases[] = {
         { ids::springLowCut, "OFF ", 20.0f },        { ids::reverbHighCut, "off ", 20000.0f },
         { ids::reverbHighCut, "1.5k", 1500.0f },     { ids::plateLowCut, "nonsense", 20.0f },
         { ids::hallLowCut, "200", 200.0f },          { ids::reverbHighCut, "3 kHz", 3000.0f },
+        { ids::reverbDecay, "2.00 s", 3.0f },        { ids::reverbDecay, "0.75s", std::log(1.5f) / std::log(2.0f) },
+        { ids::hallDecay, "10 S", 6.0f },            { ids::hallDecay, "25 s", 6.0f },
+        { ids::roomDecay, "250 ms", 2.0f },          { ids::roomDecay, "0.05 s", 0.0f },
+        { ids::roomDecay, "-1 s", 0.0f },            { ids::roomDecay, "nan s", 0.0f },
+        { ids::hallDecay, "4", 4.0f },               { ids::reverbDecay, "2", 2.0f },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(juce::String(c.id) + " <- " + c.typed);
         auto& p = host.parameter(c.id);
         const float normalised = p.getValueForText(c.typed);
-        EXPECT_NEAR(p.convertFrom0to1(normalised), c.hz, c.hz * 1e-4f);
+        EXPECT_NEAR(p.convertFrom0to1(normalised), c.value, std::max(1.0f, c.value) * 1e-4f);
     }
 }
 
-// A host's or the editor's text field shows "2.00 s"; typing that back, or any time with its
-// unit, must land on the knob position that shows it. A bare number stays a knob position.
-TEST(ParameterText, TypedDecayTimeWithUnitSetsThePositionThatShowsIt)
+TEST(ParameterText, ShownDecayTextReadsBackAsItself)
 {
     LayoutHost host;
-    struct Case
-    {
-        const char* id;
-        const char* typed;
-        float position;
-    };
-    const Case cases[] = {
-        { ids::reverbDecay, "2.00 s", 3.0f },  { ids::reverbDecay, "0.75s", std::log(1.5f) / std::log(2.0f) },
-        { ids::hallDecay, "10 S", 6.0f },      { ids::hallDecay, "25 s", 6.0f },
-        { ids::roomDecay, "250 ms", 2.0f },    { ids::roomDecay, "0.05 s", 0.0f },
-        { ids::roomDecay, "-1 s", 0.0f },      { ids::roomDecay, "nan s", 0.0f },
-        { ids::hallDecay, "4", 4.0f },         { ids::reverbDecay, "2", 2.0f },
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(juce::String(c.id) + " <- " + c.typed);
-        auto& p = host.parameter(c.id);
-        EXPECT_NEAR(p.convertFrom0to1(p.getValueForText(c.typed)), c.position, 1e-4f);
-    }
-
-    // Every shown text reads back as a position showing the same text.
     for (const char* id : { ids::reverbDecay, ids::hallDecay, ids::roomDecay })
     {
         auto& p = host.parameter(id);
