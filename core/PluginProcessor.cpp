@@ -12,6 +12,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include <emmintrin.h>
+#define CORVANE_PROCESSOR_SSE 1
+#endif
 
 namespace corvane
 {
@@ -27,6 +33,42 @@ constexpr float duckRangeDb = 20.0f;
 // Thresholds at or above this count as "ducking off".
 constexpr float duckOffThresholdDb = -0.01f;
 constexpr float duckEnvelopeQuiet = 1.0e-6f;
+
+// The last step of one channel with steady output and active gains: raw + active * (gain *
+// x - raw), where a non-finite x counts as 0 and a non-finite result becomes 0. Returns
+// whether some x was not finite. Four samples at a time where the processor has SSE2.
+bool blendOutput(const float* raw, float* block, int n, float gain, float active) noexcept
+{
+    bool nonFinite = false;
+    int i = 0;
+#if CORVANE_PROCESSOR_SSE
+    const __m128 magnitudeMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
+    const __m128 gain4 = _mm_set1_ps(gain), active4 = _mm_set1_ps(active);
+    __m128 allFinite = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 x = _mm_loadu_ps(block + i);
+        const __m128 finite = _mm_cmple_ps(_mm_and_ps(x, magnitudeMask), largest); // false for NaN
+        allFinite = _mm_and_ps(allFinite, finite);
+        const __m128 r = _mm_loadu_ps(raw + i);
+        const __m128 y = _mm_add_ps(r, _mm_mul_ps(active4, _mm_sub_ps(_mm_mul_ps(gain4, _mm_and_ps(x, finite)), r)));
+        _mm_storeu_ps(block + i, _mm_and_ps(y, _mm_cmple_ps(_mm_and_ps(y, magnitudeMask), largest)));
+    }
+    nonFinite = _mm_movemask_ps(allFinite) != 0xf;
+#endif
+    for (; i < n; ++i)
+    {
+        float x = block[i];
+        if (!std::isfinite(x))
+        {
+            x = 0.0f;
+            nonFinite = true;
+        }
+        block[i] = dsp::finiteOrZero(raw[i] + active * (gain * x - raw[i]));
+    }
+    return nonFinite;
+}
 } // namespace
 
 EngineGains computeEngineGains(const SubBlockRampValues& r) noexcept
@@ -241,12 +283,15 @@ void CorvaneEffectsAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer
         const int n = std::min(subBlockSize, numSamples - start);
         float* const block[2] = { channelData[0] + start, channels > 1 ? channelData[1] + start : nullptr };
 
+        // The input as it came, and the copy the engines read, with non-finite samples as 0.
         float raw[2][subBlockSize] = {};
+        float engineInput[2][subBlockSize] = {};
         for (int ch = 0; ch < channels; ++ch)
             for (int i = 0; i < n; ++i)
             {
                 raw[ch][i] = block[ch][i];
                 block[ch][i] = dsp::finiteOrZero(block[ch][i]);
+                engineInput[ch][i] = block[ch][i];
             }
 
         SubBlockRampValues ramps;
@@ -260,9 +305,6 @@ void CorvaneEffectsAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer
         advance(hallRamp, ramps.hall0, ramps.hall1);
         advance(roomRamp, ramps.room0, ramps.room1);
 
-        float engineInput[2][subBlockSize] = {};
-        for (int ch = 0; ch < channels; ++ch)
-            std::copy(block[ch], block[ch] + n, engineInput[ch]);
         const float* const input[2] = { engineInput[0], engineInput[1] };
 
         float width0 = 0.0f, width1 = 0.0f;
@@ -318,20 +360,21 @@ void CorvaneEffectsAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer
                 duckEnvelope *= 0.5f;
         }
 
-        for (int i = 0; i < n; ++i)
+        if (!outputRamp.isSmoothing() && !activeRamp.isSmoothing())
         {
-            const float outputGain = outputRamp.getNextValue();
-            const float active = activeRamp.getNextValue();
             for (int ch = 0; ch < channels; ++ch)
-            {
-                float x = block[ch][i];
-                if (!std::isfinite(x))
-                {
-                    x = 0.0f;
+                if (blendOutput(raw[ch], block[ch], n, outputRamp.getTargetValue(), activeRamp.getTargetValue()))
                     resetRequested = true;
-                }
-                const float y = raw[ch][i] + active * (outputGain * x - raw[ch][i]);
-                block[ch][i] = dsp::finiteOrZero(y);
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const float outputGain = outputRamp.getNextValue();
+                const float active = activeRamp.getNextValue();
+                for (int ch = 0; ch < channels; ++ch)
+                    if (blendOutput(raw[ch] + i, block[ch] + i, 1, outputGain, active))
+                        resetRequested = true;
             }
         }
 

@@ -335,6 +335,14 @@ void SpringReverb::processQuiet(float* const* channels, int numChannels, int num
     if (tone.snap())
         setTone(tone.current);
 
+    if (dry.isSteady())
+    {
+        const float gain = dry.steadyGain();
+        for (int ch = 0; ch < numChannels; ++ch)
+            for (int i = 0; i < numSamples; ++i)
+                channels[ch][i] *= gain;
+        return;
+    }
     for (int ch = 0; ch < numChannels; ++ch)
         for (int i = 0; i < numSamples; ++i)
             channels[ch][i] *= dry.at(i, numSamples);
