@@ -6,7 +6,7 @@
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #include <emmintrin.h>
-#define CORVANE_ALLPASS_PAIR_SSE 1
+#define CORVANE_ALLPASS_SSE 1
 #endif
 
 namespace corvane::dsp
@@ -37,17 +37,15 @@ public:
 
     // Runs x[0 .. n) in place, exactly as n calls of process would. Reads within one pass
     // of up to `length` samples reach only samples written before it, so a pass runs as
-    // plain array arithmetic.
+    // plain array arithmetic, four samples at a time where the processor has SSE2.
     void processBlock(float* x, int numSamples) noexcept
     {
         const float g = coefficient;
         while (numSamples > 0)
         {
             const int count = std::min(numSamples, length);
-            line.processBlock(length, x, count, [g](float in, float v, float& pushed) {
-                const float y = v - g * in;
-                pushed = in + g * y;
-                return y;
+            line.processRuns(length, count, [g, x](const float* in, float* out, int offset, int n) {
+                runStretch(g, in, out, x + offset, n);
             });
             x += count;
             numSamples -= count;
@@ -72,8 +70,8 @@ public:
             const int count = std::min(numSamples, length);
             line.processRunsWith(other.line, length, count,
                                  [g, x, otherX](const float* in, float* out, const float* otherIn, float* otherOut, int offset, int n) {
-                                     runPair(g, in, out, x + offset, n);
-                                     runPair(g, otherIn, otherOut, otherX + offset, n);
+                                     runStretch(g, in, out, x + offset, n);
+                                     runStretch(g, otherIn, otherOut, otherX + offset, n);
                                  });
             x += count;
             otherX += count;
@@ -84,10 +82,10 @@ public:
 private:
     // One stretch of the allpass: each group of four reads all its line samples before it
     // writes any, which keeps to sample order even where the writes run just behind the reads.
-    static void runPair(float g, const float* in, float* out, float* x, int n) noexcept
+    static void runStretch(float g, const float* in, float* out, float* x, int n) noexcept
     {
         int i = 0;
-#if CORVANE_ALLPASS_PAIR_SSE
+#if CORVANE_ALLPASS_SSE
         const __m128 coefficient4 = _mm_set1_ps(g);
         for (; i + 4 <= n; i += 4)
         {

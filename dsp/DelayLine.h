@@ -105,42 +105,13 @@ public:
         }
     }
 
-    // Runs a block through a loop that reads `distance` back and writes at the write
-    // position: for each i, x[i] = step(x[i], v, slot) where v is what tap(distance) would
-    // return before the i-th push and step stores the pushed value into slot. The same as
-    // reading and pushing sample by sample while numSamples <= distance, so every read
-    // reaches a sample from before the block.
-    template <typename Step>
-    void processBlock(int distance, float* x, int numSamples, Step&& step) noexcept
-    {
-        int readIndex = writeIndex - distance;
-        if (readIndex < 0)
-            readIndex += length;
-        while (numSamples > 0)
-        {
-            const int count = std::min(numSamples, std::min(length - readIndex, length - writeIndex));
-            const float* in = buffer.data() + readIndex;
-            float* out = buffer.data() + writeIndex;
-            for (int i = 0; i < count; ++i)
-                x[i] = step(x[i], in[i], out[i]);
-            readIndex += count;
-            if (readIndex == length)
-                readIndex = 0;
-            writeIndex += count;
-            if (writeIndex == length)
-                writeIndex = 0;
-            x += count;
-            numSamples -= count;
-        }
-    }
-
-    // processBlock's walk for two lines of the same size and write position at once: calls
-    // run(in, out, otherIn, otherOut, offset, count) for each stretch where neither line's
-    // reads nor writes wrap, with in[i] what tap(distance) gives before the (offset + i)-th
-    // push and out[i] where that push goes; both lines advance by numSamples, which must not
-    // exceed distance.
+    // Walks a block through a loop that reads `distance` back and writes at the write
+    // position: calls run(in, out, offset, count) for each stretch where neither the reads nor
+    // the writes wrap, with in[i] what tap(distance) gives before the (offset + i)-th push and
+    // out[i] where that push goes; the line advances by numSamples, which must not exceed
+    // distance, so every read reaches a sample from before the block.
     template <typename Run>
-    void processRunsWith(DelayLine& other, int distance, int numSamples, Run&& run) noexcept
+    void processRuns(int distance, int numSamples, Run&& run) noexcept
     {
         int readIndex = writeIndex - distance;
         if (readIndex < 0)
@@ -148,8 +119,7 @@ public:
         for (int done = 0; done < numSamples;)
         {
             const int count = std::min(numSamples - done, std::min(length - readIndex, length - writeIndex));
-            run(buffer.data() + readIndex, buffer.data() + writeIndex, other.buffer.data() + readIndex,
-                other.buffer.data() + writeIndex, done, count);
+            run(buffer.data() + readIndex, buffer.data() + writeIndex, done, count);
             readIndex += count;
             if (readIndex == length)
                 readIndex = 0;
@@ -158,6 +128,18 @@ public:
                 writeIndex = 0;
             done += count;
         }
+    }
+
+    // processRuns for two lines of the same size and write position at once: run(in, out,
+    // otherIn, otherOut, offset, count), the other line's stretches at the same positions.
+    template <typename Run>
+    void processRunsWith(DelayLine& other, int distance, int numSamples, Run&& run) noexcept
+    {
+        float* const otherData = other.buffer.data();
+        const float* const data = buffer.data();
+        processRuns(distance, numSamples, [&](const float* in, float* out, int offset, int count) {
+            run(in, out, otherData + (in - data), otherData + (out - data), offset, count);
+        });
         other.writeIndex = writeIndex;
     }
 
