@@ -112,10 +112,17 @@ struct PartitionedConvolver::Level
     int newest = 0;
     int valid = 0; // spectra computed since the last reset
 
-    // Per slot: the output spectra being summed [slot][output], and whether the slot runs
-    // this level in the current period.
-    std::array<std::array<std::vector<float>, 2>, numSlots> sumRe, sumIm;
-    std::array<bool, numSlots> running {};
+    std::int64_t newestEnd = 0; // the tick the input block of the newest spectra ends at
+
+    // Per stream: the output spectra being summed [stream][output channel], and whether the
+    // stream runs this level in the current period.
+    std::vector<std::array<std::vector<float>, 2>> sumRe, sumIm;
+    std::vector<char> running;
+
+    // Per output switched on after the reset: the spectra of the (at most two) blocks that
+    // reach back across the moment it was switched on, made without the input before it;
+    // [output][block parity][input].
+    std::vector<std::array<std::array<std::vector<float>, 2>, 2>> keptOutRe, keptOutIm;
 
     int firstPartitionOfStep(int step) const noexcept
     {
@@ -139,17 +146,20 @@ struct PartitionedConvolver::Slot
 
 PartitionedConvolver::PartitionedConvolver()
 {
-    for (auto& slot : slots)
-        slot = std::make_unique<Slot>();
     prepare(headSamples, headSamples);
 }
 
 PartitionedConvolver::~PartitionedConvolver() = default;
 
-void PartitionedConvolver::prepare(int maxResponseSamples, int crossfadeSamples)
+void PartitionedConvolver::prepare(int maxResponseSamples, int crossfadeSamples, int numOutputs)
 {
     maxSamples = std::max(1, maxResponseSamples);
     fadeLength = std::max(1, crossfadeSamples);
+    outputs = std::vector<Output>(static_cast<size_t>(std::max(1, numOutputs)));
+    for (auto& output : outputs)
+        for (auto& slot : output.slots)
+            slot = std::make_unique<Slot>();
+    const size_t streams = outputs.size() * numSlots;
 
     levels.clear();
     int offset = headSamples;
@@ -176,12 +186,20 @@ void PartitionedConvolver::prepare(int maxResponseSamples, int crossfadeSamples)
             level->inputRe[static_cast<size_t>(input)].assign(spectra, 0.0f);
             level->inputIm[static_cast<size_t>(input)].assign(spectra, 0.0f);
         }
-        for (auto& perSlot : level->sumRe)
-            for (auto& sum : perSlot)
-                sum.assign(static_cast<size_t>(level->bins), 0.0f);
-        for (auto& perSlot : level->sumIm)
-            for (auto& sum : perSlot)
-                sum.assign(static_cast<size_t>(level->bins), 0.0f);
+        level->sumRe.resize(streams);
+        level->sumIm.resize(streams);
+        level->running.assign(streams, 0);
+        for (auto* sums : { &level->sumRe, &level->sumIm })
+            for (auto& perStream : *sums)
+                for (auto& sum : perStream)
+                    sum.assign(static_cast<size_t>(level->bins), 0.0f);
+        level->keptOutRe.resize(outputs.size());
+        level->keptOutIm.resize(outputs.size());
+        for (auto* kept : { &level->keptOutRe, &level->keptOutIm })
+            for (auto& perOutput : *kept)
+                for (auto& perParity : perOutput)
+                    for (auto& spectrum : perParity)
+                        spectrum.assign(static_cast<size_t>(level->bins), 0.0f);
         offset = offset + level->partitions * partition;
         levels.push_back(std::move(level));
         if (last)
@@ -194,23 +212,22 @@ void PartitionedConvolver::prepare(int maxResponseSamples, int crossfadeSamples)
     inputMask = outputMask = ringSize - 1;
     for (auto& channel : inputRing)
         channel.assign(static_cast<size_t>(ringSize), 0.0f);
-    for (auto& perSlot : outputRing)
-        for (auto& channel : perSlot)
-            channel.assign(static_cast<size_t>(ringSize), 0.0f);
-    outputDirty.fill(false);
+    for (int o = 0; o < getNumOutputs(); ++o)
+    {
+        for (auto& perSlot : outputs[static_cast<size_t>(o)].ring)
+            for (auto& channel : perSlot)
+                channel.assign(static_cast<size_t>(ringSize), 0.0f);
+        for (int s = 0; s < numSlots; ++s)
+            releaseSlot(s, o);
+    }
     inputDirty = true;
-
-    for (int s = 0; s < numSlots; ++s)
-        releaseSlot(s);
-    current = 0;
-    crossfading = false;
     reset();
 }
 
 void PartitionedConvolver::setResponses(int slotIndex, const juce::AudioBuffer<float>& leftInput,
-                                        const juce::AudioBuffer<float>& rightInput)
+                                        const juce::AudioBuffer<float>& rightInput, int output)
 {
-    auto& slot = *slots[static_cast<size_t>(slotIndex & 1)];
+    auto& slot = *outputs[static_cast<size_t>(output)].slots[static_cast<size_t>(slotIndex & 1)];
     const juce::AudioBuffer<float>* sources[numResponses] = { &leftInput, &leftInput, &rightInput, &rightInput };
     const int channels[numResponses] = { 0, 1, 0, 1 };
     int length = 0;
@@ -258,9 +275,9 @@ void PartitionedConvolver::setResponses(int slotIndex, const juce::AudioBuffer<f
     }
 }
 
-void PartitionedConvolver::releaseSlot(int slotIndex)
+void PartitionedConvolver::releaseSlot(int slotIndex, int output)
 {
-    auto& slot = *slots[static_cast<size_t>(slotIndex & 1)];
+    auto& slot = *outputs[static_cast<size_t>(output)].slots[static_cast<size_t>(slotIndex & 1)];
     for (auto& taps : slot.head)
         taps.fill(0.0f);
     slot.re = std::vector<std::array<std::vector<float>, numResponses>>(levels.size());
@@ -270,8 +287,6 @@ void PartitionedConvolver::releaseSlot(int slotIndex)
 
 void PartitionedConvolver::reset() noexcept
 {
-    if (crossfading)
-        completeCrossfade();
     // What was never written since the last clearing stays as it is: resetting a convolver
     // that has not run costs next to nothing.
     if (inputDirty)
@@ -282,78 +297,114 @@ void PartitionedConvolver::reset() noexcept
             window.fill(0.0f);
         inputDirty = false;
     }
-    for (int s = 0; s < numSlots; ++s)
-        clearOutputRing(s);
     for (auto& level : levels)
     {
         level->newest = 0;
         level->valid = 0;
-        for (int s = 0; s < numSlots; ++s)
-            level->running[static_cast<size_t>(s)] = s == current;
-        for (auto& perSlot : level->sumRe)
-            for (auto& sum : perSlot)
-                std::fill(sum.begin(), sum.end(), 0.0f);
-        for (auto& perSlot : level->sumIm)
-            for (auto& sum : perSlot)
-                std::fill(sum.begin(), sum.end(), 0.0f);
+        level->newestEnd = 0;
     }
     samplesDone = 0;
     ticks = 0;
     fill = 0;
+    for (int o = 0; o < getNumOutputs(); ++o)
+        resetOutput(o);
 }
 
-void PartitionedConvolver::clearOutputRing(int stream) noexcept
+// Clears one output's signal state; from now on it hears the input from this moment on.
+void PartitionedConvolver::resetOutput(int outputIndex) noexcept
 {
-    if (! outputDirty[static_cast<size_t>(stream)])
-        return;
-    for (auto& channel : outputRing[static_cast<size_t>(stream)])
-        std::fill(channel.begin(), channel.end(), 0.0f);
-    outputDirty[static_cast<size_t>(stream)] = false;
-}
-
-void PartitionedConvolver::crossfadeToSpare() noexcept
-{
-    if (crossfading)
-        completeCrossfade();
-    incoming = 1 - current;
-    clearOutputRing(incoming);
+    auto& output = outputs[static_cast<size_t>(outputIndex)];
+    if (output.crossfading)
+        completeCrossfade(output);
+    for (int s = 0; s < numSlots; ++s)
+        clearOutputRing(output, s);
+    output.joinedAt = samplesDone;
     for (auto& level : levels)
-        level->running[static_cast<size_t>(incoming)] = false; // from its next period on
+        for (int s = 0; s < numSlots; ++s)
+        {
+            const auto stream = static_cast<size_t>(numSlots * outputIndex + s);
+            level->running[stream] = output.active && s == output.current;
+            for (auto* sums : { &level->sumRe, &level->sumIm })
+                for (auto& sum : (*sums)[stream])
+                    std::fill(sum.begin(), sum.end(), 0.0f);
+        }
+}
+
+void PartitionedConvolver::setOutputActive(int outputIndex, bool active) noexcept
+{
+    auto& output = outputs[static_cast<size_t>(outputIndex)];
+    if (output.active == active)
+        return;
+    output.active = active;
+    resetOutput(outputIndex);
+    // Switched on after the reset, it joins each level at the level's next period: every block
+    // transformed before then ended before this moment.
+    if (active && samplesDone > 0)
+        for (auto& level : levels)
+            for (int s = 0; s < numSlots; ++s)
+                level->running[static_cast<size_t>(numSlots * outputIndex + s)] = 0;
+}
+
+void PartitionedConvolver::clearOutputRing(Output& output, int slot) noexcept
+{
+    if (! output.ringDirty[static_cast<size_t>(slot)])
+        return;
+    for (auto& channel : output.ring[static_cast<size_t>(slot)])
+        std::fill(channel.begin(), channel.end(), 0.0f);
+    output.ringDirty[static_cast<size_t>(slot)] = false;
+}
+
+void PartitionedConvolver::crossfadeToSpare(int outputIndex) noexcept
+{
+    auto& output = outputs[static_cast<size_t>(outputIndex)];
+    if (output.crossfading)
+        completeCrossfade(output);
+    output.incoming = 1 - output.current;
+    clearOutputRing(output, output.incoming);
+    for (auto& level : levels)
+        level->running[static_cast<size_t>(numSlots * outputIndex + output.incoming)] = 0; // from its next period on
     // Every level of the new slot is complete once the longest level has run one whole period
     // started after now.
     const std::int64_t nextTick = ticks + 1;
     const std::int64_t period = topTicksPerPeriod;
     const std::int64_t firstFullPeriod = (nextTick + period - 1) / period * period;
-    fadeStart = (firstFullPeriod + period) * headSamples;
-    crossfading = true;
+    output.fadeStart = (firstFullPeriod + period) * headSamples;
+    output.crossfading = true;
 }
 
-void PartitionedConvolver::switchToSpare() noexcept
+void PartitionedConvolver::switchToSpare(int outputIndex) noexcept
 {
-    if (crossfading)
-        completeCrossfade();
-    current = 1 - current;
-    reset();
+    auto& output = outputs[static_cast<size_t>(outputIndex)];
+    if (output.crossfading)
+        completeCrossfade(output);
+    output.current = 1 - output.current;
+    if (outputs.size() == 1)
+        reset();
+    else
+        resetOutput(outputIndex);
 }
 
-void PartitionedConvolver::finishCrossfade() noexcept
+void PartitionedConvolver::finishCrossfade(int outputIndex) noexcept
 {
-    if (crossfading)
-        completeCrossfade();
+    auto& output = outputs[static_cast<size_t>(outputIndex)];
+    if (output.crossfading)
+        completeCrossfade(output);
 }
 
-void PartitionedConvolver::completeCrossfade() noexcept
+void PartitionedConvolver::completeCrossfade(Output& output) noexcept
 {
-    current = incoming;
-    crossfading = false;
+    output.current = output.incoming;
+    output.crossfading = false;
+    const auto index = static_cast<int>(&output - outputs.data());
     for (auto& level : levels)
-        level->running[static_cast<size_t>(1 - current)] = false;
+        level->running[static_cast<size_t>(numSlots * index + 1 - output.current)] = 0;
 }
 
 void PartitionedConvolver::renderStream(int stream, int start, int length, float* left, float* right) noexcept
 {
-    const auto& head = slots[static_cast<size_t>(stream)]->head;
-    const auto& ring = outputRing[static_cast<size_t>(stream)];
+    const auto& output = outputs[static_cast<size_t>(stream / numSlots)];
+    const auto& head = output.slots[static_cast<size_t>(stream % numSlots)]->head;
+    const auto& ring = output.ring[static_cast<size_t>(stream % numSlots)];
     const int position = static_cast<int>(samplesDone & outputMask);
     for (int i = 0; i < length; ++i)
     {
@@ -363,6 +414,20 @@ void PartitionedConvolver::renderStream(int stream, int start, int length, float
     // Window sample start + i + k is the input k - 31 samples before output i.
     const float* windowLeft = headWindow[0].data() + start;
     const float* windowRight = headWindow[1].data() + start;
+    // An output switched on within the window does not hear the input before that.
+    std::array<std::array<float, 2 * headSamples>, 2> keptOut;
+    const std::int64_t windowStart = samplesDone - fill - (headSamples - 1);
+    if (output.joinedAt > 0 && output.joinedAt > windowStart)
+    {
+        const auto before = static_cast<size_t>(output.joinedAt - windowStart);
+        for (size_t c = 0; c < 2; ++c)
+        {
+            keptOut[c] = headWindow[c];
+            std::fill(keptOut[c].begin(), keptOut[c].begin() + static_cast<std::ptrdiff_t>(std::min(before, keptOut[c].size())), 0.0f);
+        }
+        windowLeft = keptOut[0].data() + start;
+        windowRight = keptOut[1].data() + start;
+    }
     for (int k = 0; k < headSamples; ++k)
     {
         const float ll = head[0][static_cast<size_t>(k)], lr = head[1][static_cast<size_t>(k)];
@@ -377,13 +442,17 @@ void PartitionedConvolver::renderStream(int stream, int start, int length, float
     }
 }
 
-void PartitionedConvolver::process(const float* inputLeft, const float* inputRight, float* outputLeft,
-                                   float* outputRight, int numSamples) noexcept
+void PartitionedConvolver::process(const float* inputLeft, const float* inputRight, float* const* outputChannels,
+                                   int numSamples) noexcept
 {
     inputDirty = true;
-    outputDirty[static_cast<size_t>(current)] = true;
-    if (crossfading)
-        outputDirty[static_cast<size_t>(incoming)] = true;
+    for (auto& output : outputs)
+        if (output.active)
+        {
+            output.ringDirty[static_cast<size_t>(output.current)] = true;
+            if (output.crossfading)
+                output.ringDirty[static_cast<size_t>(output.incoming)] = true;
+        }
     int done = 0;
     while (done < numSamples)
     {
@@ -398,39 +467,46 @@ void PartitionedConvolver::process(const float* inputLeft, const float* inputRig
             inputRing[1][static_cast<size_t>(inputPosition + i)] = r;
         }
 
-        float* left = outputLeft + done;
-        float* right = outputRight + done;
-        if (! crossfading || samplesDone + length <= fadeStart)
-        {
-            renderStream(current, fill, length, left, right);
-        }
-        else
-        {
-            auto& oldLeft = scratch[0];
-            auto& oldRight = scratch[1];
-            auto& newLeft = scratch[2];
-            auto& newRight = scratch[3];
-            renderStream(current, fill, length, oldLeft.data(), oldRight.data());
-            renderStream(incoming, fill, length, newLeft.data(), newRight.data());
-            for (int i = 0; i < length; ++i)
-            {
-                const auto t = samplesDone + i;
-                const float g = std::clamp(static_cast<float>(t - fadeStart + 1) / static_cast<float>(fadeLength), 0.0f, 1.0f);
-                left[i] = oldLeft[static_cast<size_t>(i)] + g * (newLeft[static_cast<size_t>(i)] - oldLeft[static_cast<size_t>(i)]);
-                right[i] = oldRight[static_cast<size_t>(i)] + g * (newRight[static_cast<size_t>(i)] - oldRight[static_cast<size_t>(i)]);
-            }
-        }
         const int outputPosition = static_cast<int>(samplesDone & outputMask);
-        for (int s = 0; s < numSlots; ++s)
-            if (streamRuns(s))
-                for (auto& channel : outputRing[static_cast<size_t>(s)])
-                    std::fill(channel.begin() + outputPosition, channel.begin() + outputPosition + length, 0.0f);
+        for (int o = 0; o < getNumOutputs(); ++o)
+        {
+            auto& output = outputs[static_cast<size_t>(o)];
+            if (! output.active)
+                continue;
+            float* left = outputChannels[2 * o] + done;
+            float* right = outputChannels[2 * o + 1] + done;
+            if (! output.crossfading || samplesDone + length <= output.fadeStart)
+            {
+                renderStream(numSlots * o + output.current, fill, length, left, right);
+            }
+            else
+            {
+                auto& oldLeft = scratch[0];
+                auto& oldRight = scratch[1];
+                auto& newLeft = scratch[2];
+                auto& newRight = scratch[3];
+                renderStream(numSlots * o + output.current, fill, length, oldLeft.data(), oldRight.data());
+                renderStream(numSlots * o + output.incoming, fill, length, newLeft.data(), newRight.data());
+                for (int i = 0; i < length; ++i)
+                {
+                    const auto t = samplesDone + i;
+                    const float g = std::clamp(static_cast<float>(t - output.fadeStart + 1) / static_cast<float>(fadeLength), 0.0f, 1.0f);
+                    left[i] = oldLeft[static_cast<size_t>(i)] + g * (newLeft[static_cast<size_t>(i)] - oldLeft[static_cast<size_t>(i)]);
+                    right[i] = oldRight[static_cast<size_t>(i)] + g * (newRight[static_cast<size_t>(i)] - oldRight[static_cast<size_t>(i)]);
+                }
+            }
+            for (int s = 0; s < numSlots; ++s)
+                if (streamRuns(numSlots * o + s))
+                    for (auto& channel : output.ring[static_cast<size_t>(s)])
+                        std::fill(channel.begin() + outputPosition, channel.begin() + outputPosition + length, 0.0f);
+        }
 
         done += length;
         fill += length;
         samplesDone += length;
-        if (crossfading && samplesDone >= fadeStart + fadeLength)
-            completeCrossfade();
+        for (auto& output : outputs)
+            if (output.crossfading && samplesDone >= output.fadeStart + fadeLength)
+                completeCrossfade(output);
         if (fill == headSamples)
         {
             fill = 0;
@@ -444,13 +520,14 @@ void PartitionedConvolver::process(const float* inputLeft, const float* inputRig
 
 void PartitionedConvolver::tick() noexcept
 {
+    const int streams = numSlots * getNumOutputs();
     for (auto& levelPointer : levels)
     {
         auto& level = *levelPointer;
         const auto step = static_cast<int>(ticks % level.ticksPerPeriod);
         const std::int64_t periodStart = ticks - step;
         if (step == 0)
-            for (int s = 0; s < numSlots; ++s)
+            for (int s = 0; s < streams; ++s)
             {
                 auto& running = level.running[static_cast<size_t>(s)];
                 running = streamRuns(s);
@@ -469,11 +546,14 @@ void PartitionedConvolver::tick() noexcept
             forwardTransform(level, periodStart);
         const int first = level.firstPartitionOfStep(step);
         const int end = level.firstPartitionOfStep(step + 1);
-        for (int s = 0; s < numSlots; ++s)
+        for (int s = 0; s < streams; ++s)
         {
             if (! level.running[static_cast<size_t>(s)] || ! streamRuns(s))
                 continue;
-            const int used = std::min(level.valid, slots[static_cast<size_t>(s)]->partitions[static_cast<size_t>(level.index)]);
+            const auto& output = outputs[static_cast<size_t>(s / numSlots)];
+            const int used = std::min({ level.valid,
+                                        output.slots[static_cast<size_t>(s % numSlots)]->partitions[static_cast<size_t>(level.index)],
+                                        partitionsAfterJoin(level, output) });
             for (int j = first; j < std::min(end, used); ++j)
                 multiplyAccumulate(level, s, j);
             if (step == level.schedule.inverseStep)
@@ -482,8 +562,38 @@ void PartitionedConvolver::tick() noexcept
     }
 }
 
+// How many of the level's newest spectra come from blocks that end after the output was
+// switched on (the older ones hold only input it does not hear).
+int PartitionedConvolver::partitionsAfterJoin(const Level& level, const Output& output) const noexcept
+{
+    if (output.joinedAt == 0)
+        return level.partitions;
+    const std::int64_t newestEnd = level.newestEnd * headSamples;
+    if (newestEnd <= output.joinedAt)
+        return 0;
+    return static_cast<int>(std::min<std::int64_t>(level.partitions, (newestEnd - output.joinedAt + level.partition - 1) / level.partition));
+}
+
+namespace
+{
+// The two inputs' spectra from their shared complex transform z (left real, right imaginary).
+void unpackInputs(const float* zr, const float* zi, int size, int bins, float* leftRe, float* leftIm, float* rightRe,
+                  float* rightIm) noexcept
+{
+    for (int b = 0; b < bins; ++b)
+    {
+        const int mirror = (size - b) & (size - 1);
+        leftRe[b] = zr[b] + zr[mirror];
+        leftIm[b] = zi[b] - zi[mirror];
+        rightRe[b] = zi[b] + zi[mirror];
+        rightIm[b] = zr[mirror] - zr[b];
+    }
+}
+} // namespace
+
 // The block of P samples that ended at the period start, with the one before it, both inputs
-// in one complex transform; unpacked into the two inputs' spectra.
+// in one complex transform; unpacked into the two inputs' spectra. Outputs switched on within
+// those two blocks get the same transform without the input before that moment.
 void PartitionedConvolver::forwardTransform(Level& level, std::int64_t periodStartTick) noexcept
 {
     const int size = 2 * level.partition;
@@ -498,20 +608,26 @@ void PartitionedConvolver::forwardTransform(Level& level, std::int64_t periodSta
 
     level.newest = level.newest + 1 == level.partitions ? 0 : level.newest + 1;
     level.valid = std::min(level.valid + 1, level.partitions);
+    level.newestEnd = periodStartTick;
     const auto base = static_cast<size_t>(level.newest * level.bins);
-    float* leftRe = level.inputRe[0].data() + base;
-    float* leftIm = level.inputIm[0].data() + base;
-    float* rightRe = level.inputRe[1].data() + base;
-    float* rightIm = level.inputIm[1].data() + base;
-    const float* zr = level.frequencyRe.data();
-    const float* zi = level.frequencyIm.data();
-    for (int b = 0; b < level.bins; ++b)
+    unpackInputs(level.frequencyRe.data(), level.frequencyIm.data(), size, level.bins, level.inputRe[0].data() + base,
+                 level.inputIm[0].data() + base, level.inputRe[1].data() + base, level.inputIm[1].data() + base);
+
+    const std::int64_t end = periodStartTick * headSamples;
+    for (int o = 0; o < getNumOutputs(); ++o)
     {
-        const int mirror = (size - b) & (size - 1);
-        leftRe[b] = zr[b] + zr[mirror];
-        leftIm[b] = zi[b] - zi[mirror];
-        rightRe[b] = zi[b] + zi[mirror];
-        rightIm[b] = zr[mirror] - zr[b];
+        const auto& output = outputs[static_cast<size_t>(o)];
+        if (! output.active || output.joinedAt <= std::max<std::int64_t>(0, start) || output.joinedAt >= end)
+            continue;
+        const auto before = static_cast<size_t>(output.joinedAt - start);
+        std::fill(level.timeRe.begin(), level.timeRe.begin() + static_cast<std::ptrdiff_t>(before), 0.0f);
+        std::fill(level.timeIm.begin(), level.timeIm.begin() + static_cast<std::ptrdiff_t>(before), 0.0f);
+        level.fft->forward(level.timeRe.data(), level.timeIm.data(), level.frequencyRe.data(), level.frequencyIm.data());
+        const auto parity = static_cast<size_t>((periodStartTick / level.ticksPerPeriod) & 1);
+        auto& re = level.keptOutRe[static_cast<size_t>(o)][parity];
+        auto& im = level.keptOutIm[static_cast<size_t>(o)][parity];
+        unpackInputs(level.frequencyRe.data(), level.frequencyIm.data(), size, level.bins, re[0].data(), im[0].data(),
+                     re[1].data(), im[1].data());
     }
 }
 
@@ -520,16 +636,33 @@ void PartitionedConvolver::multiplyAccumulate(Level& level, int stream, int part
     int spectrum = level.newest - partition;
     if (spectrum < 0)
         spectrum += level.partitions;
-    const auto inputBase = static_cast<size_t>(spectrum * level.bins);
     const auto responseBase = static_cast<size_t>(partition * level.bins);
-    const auto& slot = *slots[static_cast<size_t>(stream)];
+    const auto outputIndex = static_cast<size_t>(stream / numSlots);
+    const auto& output = outputs[outputIndex];
+    const auto& slot = *output.slots[static_cast<size_t>(stream % numSlots)];
     const auto levelIndex = static_cast<size_t>(level.index);
+
+    // The input spectra: shared, or this output's own for a block that reaches back across the
+    // moment it was switched on.
+    const auto inputBase = static_cast<size_t>(spectrum * level.bins);
+    const float* input[4] = { level.inputRe[0].data() + inputBase, level.inputIm[0].data() + inputBase,
+                              level.inputRe[1].data() + inputBase, level.inputIm[1].data() + inputBase };
+    const std::int64_t blockEndTick = level.newestEnd - static_cast<std::int64_t>(partition) * level.ticksPerPeriod;
+    if (output.joinedAt > 0 && output.joinedAt > blockEndTick * headSamples - 2 * level.partition)
+    {
+        const auto parity = static_cast<size_t>((blockEndTick / level.ticksPerPeriod) & 1);
+        const auto& re = level.keptOutRe[outputIndex][parity];
+        const auto& im = level.keptOutIm[outputIndex][parity];
+        input[0] = re[0].data();
+        input[1] = im[0].data();
+        input[2] = re[1].data();
+        input[3] = im[1].data();
+    }
 
     const auto& re = slot.re[levelIndex];
     const auto& im = slot.im[levelIndex];
     const SpectraProducts spectra {
-        { level.inputRe[0].data() + inputBase, level.inputIm[0].data() + inputBase, level.inputRe[1].data() + inputBase,
-          level.inputIm[1].data() + inputBase },
+        { input[0], input[1], input[2], input[3] },
         { re[0].data() + responseBase, im[0].data() + responseBase, re[1].data() + responseBase, im[1].data() + responseBase,
           re[2].data() + responseBase, im[2].data() + responseBase, re[3].data() + responseBase, im[3].data() + responseBase },
         { level.sumRe[static_cast<size_t>(stream)][0].data(), level.sumIm[static_cast<size_t>(stream)][0].data(),
@@ -570,7 +703,7 @@ void PartitionedConvolver::inverseTransform(Level& level, int stream, std::int64
     level.fft->inverse(yr, yi, level.timeRe.data(), level.timeIm.data());
 
     const std::int64_t due = periodStartTick * headSamples + (level.offset - half);
-    auto& ring = outputRing[static_cast<size_t>(stream)];
+    auto& ring = outputs[static_cast<size_t>(stream / numSlots)].ring[static_cast<size_t>(stream % numSlots)];
     for (int n = 0; n < half; ++n)
     {
         const auto index = static_cast<size_t>((due + n) & outputMask);

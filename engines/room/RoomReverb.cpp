@@ -40,9 +40,9 @@ constexpr float largestSize = 2.0f;
 
 constexpr int preparedChunkSamples = 32;
 constexpr int unpreparedChunkSamples = 512;
-// The longest response the shaper builds; the convolvers are laid out for it.
+// The longest response the shaper builds; the convolver is laid out for it.
 constexpr double longestResponseSeconds = 2.0;
-// A new set of responses fades in over this long once the convolvers have it complete.
+// A new set of responses fades in over this long once the convolver has it complete.
 constexpr double crossfadeSeconds = 0.05;
 
 // The shaper looks for a new decay this often; the audio thread only writes atomics.
@@ -62,7 +62,7 @@ bool approximatelyEqual(float a, float b) noexcept
 } // namespace
 
 // Builds a new set of responses whenever the engine's target decay moves away from the last
-// set built, and hands it over through the convolvers' spare slots. Only one set is in flight:
+// set built, and hands it over through the convolver's spare slots. Only one set is in flight:
 // while the audio thread has not taken the last one, nothing new is built.
 class RoomReverb::Shaper : public juce::Thread
 {
@@ -149,7 +149,7 @@ RoomReverb::RoomReverb() : responses(RoomResponses::embedded())
             channel.assign(static_cast<size_t>(unpreparedChunkSamples), 0.0f);
 
     // The set for 0.25 s (the recordings themselves) plays from the start; prepare lays the
-    // convolvers out again for the host's rate.
+    // convolver out again for the host's rate.
     layOutConvolvers();
 
     shaper = std::make_unique<Shaper>(*this);
@@ -161,7 +161,7 @@ RoomReverb::~RoomReverb()
     shaper->stop();
 }
 
-// Lays the convolvers out for the current rate and gives them the set that plays, shaped again
+// Lays the convolver out for the current rate and gives it the set that plays, shaped again
 // for its decay (the engine keeps no time signals of its responses). Off the audio thread,
 // while audio is stopped.
 void RoomReverb::layOutConvolvers()
@@ -178,8 +178,8 @@ void RoomReverb::layOutConvolvers()
     }
     if (! pending && sampleRate == laidOutRate)
     {
-        for (auto& convolver : convolvers)
-            convolver.finishCrossfade();
+        for (int p = 0; p < numPairs; ++p)
+            convolver.finishCrossfade(p);
         return;
     }
     laidOutRate = sampleRate;
@@ -191,12 +191,10 @@ void RoomReverb::layOutConvolvers()
     const double ratio = sampleRate / responses.getResponseRate();
     const int maxSamples = static_cast<int>(std::ceil(longest * ratio)) + 1;
     const int crossfadeSamples = std::max(1, static_cast<int>(std::lround(crossfadeSeconds * sampleRate)));
-    for (auto& convolver : convolvers)
-        convolver.prepare(maxSamples, crossfadeSamples);
+    convolver.prepare(maxSamples, crossfadeSamples, numPairs);
     for (int p = 0; p < numPairs; ++p)
-        convolvers[static_cast<size_t>(p)].setResponses(convolvers[static_cast<size_t>(p)].getCurrentSlot(),
-                                                        atHostRate(playing[static_cast<size_t>(2 * p)]),
-                                                        atHostRate(playing[static_cast<size_t>(2 * p + 1)]));
+        convolver.setResponses(convolver.getCurrentSlot(p), atHostRate(playing[static_cast<size_t>(2 * p)]),
+                               atHostRate(playing[static_cast<size_t>(2 * p + 1)]), p);
 }
 
 void RoomReverb::prepare(double newSampleRate)
@@ -232,8 +230,7 @@ void RoomReverb::prepare(double newSampleRate)
 
 void RoomReverb::reset() noexcept
 {
-    for (auto& convolver : convolvers)
-        convolver.reset();
+    convolver.reset();
     for (auto& line : preDelayLines)
         std::fill(line.begin(), line.end(), 0.0f);
     preDelayWriteIndex = 0;
@@ -297,7 +294,7 @@ float RoomReverb::pairWeight(float sizeValue, int pair) noexcept
     return std::sqrt(std::max(0.0f, 1.0f - std::abs(sizeValue - static_cast<float>(pair))));
 }
 
-// The recordings' rate to the rate the convolvers are laid out for, as a convolution reverb
+// The recordings' rate to the rate the convolver is laid out for, as a convolution reverb
 // resamples a response (with the gain that keeps its level). Under the layout lock.
 juce::AudioBuffer<float> RoomReverb::atHostRate(const juce::AudioBuffer<float>& response) const
 {
@@ -317,24 +314,21 @@ juce::AudioBuffer<float> RoomReverb::atHostRate(const juce::AudioBuffer<float>& 
     return result;
 }
 
-// Shaper thread, under the layout lock, while the flag is clear: the convolvers' spare slots
+// Shaper thread, under the layout lock, while the flag is clear: the convolver's spare slots
 // get the new set.
 void RoomReverb::installSpareResponses(const RoomResponses::ResponseSet& set)
 {
     for (int p = 0; p < numPairs; ++p)
-    {
-        auto& convolver = convolvers[static_cast<size_t>(p)];
-        convolver.setResponses(convolver.getSpareSlot(), atHostRate(set[static_cast<size_t>(2 * p)]),
-                               atHostRate(set[static_cast<size_t>(2 * p + 1)]));
-    }
+        convolver.setResponses(convolver.getSpareSlot(p), atHostRate(set[static_cast<size_t>(2 * p)]),
+                               atHostRate(set[static_cast<size_t>(2 * p + 1)]), p);
 }
 
 // Shaper thread, under the layout lock, while the flag is clear: frees the spectra of the set
 // the audio thread no longer plays.
 void RoomReverb::releaseSpareResponses()
 {
-    for (auto& convolver : convolvers)
-        convolver.releaseSlot(convolver.getSpareSlot());
+    for (int p = 0; p < numPairs; ++p)
+        convolver.releaseSlot(convolver.getSpareSlot(p), p);
 }
 
 // Takes a finished set, if there is one: running pairs crossfade to their spare spectra, the
@@ -349,17 +343,16 @@ void RoomReverb::pickUpShapedResponses() noexcept
         const bool playing = ! idleTracker.isIdle();
         for (int p = 0; p < numPairs; ++p)
         {
-            auto& convolver = convolvers[static_cast<size_t>(p)];
             if (playing && convolutionActive[static_cast<size_t>(2 * p)])
-                convolver.crossfadeToSpare();
+                convolver.crossfadeToSpare(p);
             else
-                convolver.switchToSpare();
+                convolver.switchToSpare(p);
         }
         shapedDecay = shaper->lastShapedDecay.load(std::memory_order_relaxed);
         handOverRunning = true;
     }
-    for (const auto& convolver : convolvers)
-        if (convolver.isCrossfading())
+    for (int p = 0; p < numPairs; ++p)
+        if (convolver.isCrossfading(p))
             return;
     handOverRunning = false;
     responsesPending.exchange(false, std::memory_order_acq_rel);
@@ -381,8 +374,8 @@ void RoomReverb::waitForShapedResponses() noexcept
         {
             if (newest)
                 break;
-            for (auto& convolver : convolvers)
-                convolver.finishCrossfade();
+            for (int p = 0; p < numPairs; ++p)
+                convolver.finishCrossfade(p);
             pickUpShapedResponses();
             continue;
         }
@@ -480,30 +473,30 @@ float RoomReverb::processChunk(const float* const* input, float* const* output, 
                                              || (position > std::min(current, target) && position < std::max(current, target));
     }
 
-    // Each active pair convolves both inputs into its two outputs; an inactive pair is reset
-    // once and its output zeroed once.
+    // Each active pair convolves both inputs into its two outputs; an inactive pair is switched
+    // off (cleared) once and its output zeroed once.
+    std::array<float*, 2 * numPairs> pairChannels {};
     for (int p = 0; p < numPairs; ++p)
     {
         auto& outputs = pairOutputs[static_cast<size_t>(p)];
-        auto& active = convolutionActive[static_cast<size_t>(2 * p)];
+        pairChannels[static_cast<size_t>(2 * p)] = outputs[0].data();
+        pairChannels[static_cast<size_t>(2 * p + 1)] = outputs[1].data();
+        const bool runs = pairActive[static_cast<size_t>(p)];
+        convolver.setOutputActive(p, runs);
+        convolutionActive[static_cast<size_t>(2 * p)] = convolutionActive[static_cast<size_t>(2 * p + 1)] = runs;
         auto& silent = pairOutputSilent[static_cast<size_t>(p)];
-        if (! pairActive[static_cast<size_t>(p)])
+        if (runs)
         {
-            if (active)
-                convolvers[static_cast<size_t>(p)].reset();
-            active = convolutionActive[static_cast<size_t>(2 * p + 1)] = false;
-            if (! silent)
-            {
-                for (auto& channel : outputs)
-                    std::fill(channel.begin(), channel.begin() + length, 0.0f);
-                silent = length == chunkSize;
-            }
-            continue;
+            silent = false;
         }
-        active = convolutionActive[static_cast<size_t>(2 * p + 1)] = true;
-        silent = false;
-        convolvers[static_cast<size_t>(p)].process(left, right, outputs[0].data(), outputs[1].data(), length);
+        else if (! silent)
+        {
+            for (auto& channel : outputs)
+                std::fill(channel.begin(), channel.begin() + length, 0.0f);
+            silent = length == chunkSize;
+        }
     }
+    convolver.process(left, right, pairChannels.data(), length);
 
     // Equal-power blend of the pairs, then the output stage.
     float peak = 0.0f;

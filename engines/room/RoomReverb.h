@@ -21,17 +21,18 @@ namespace corvane
 // 0, 1, 2), chosen and blended by the size control: 0 is the closet, 1 the booth, 2 the small
 // room, and between two positions both neighbours sound with equal-power weights. Each pair
 // has two stereo responses, one per input side (convolutions 2p and 2p + 1), so each input
-// reaches both outputs; one zero-latency partitioned convolver runs the pair's four.
+// reaches both outputs; one zero-latency partitioned convolver runs all three pairs' four, each
+// pair an output of its own on the one input history.
 //
 // The input is driven, pre-delayed and convolved; the sum of the active pairs passes the cut
 // filters, the tone low-pass and a soft clip. Only the pairs near the current or target size
 // run. A decay change wakes the shaper thread, which builds a new set of six responses
-// (RoomResponses::shapeResponses), turns them into the convolvers' spare spectra and raises
+// (RoomResponses::shapeResponses), turns them into the convolver's spare spectra and raises
 // the pending flag; the audio thread crossfades each running pair to its spare spectra (an
 // idle pair switches at once) and lowers the flag when all are through.
 //
 // Threads: construction, destruction and `prepare` on the message thread; everything else on
-// the audio thread. The shaper shares only the atomics and the convolvers'
+// the audio thread. The shaper shares only the atomics and the convolver's
 // spare slots below, which belong to it while the flag is low.
 class RoomReverb
 {
@@ -90,21 +91,22 @@ private:
 
     const RoomResponses& responses;
 
-    // Shared with the shaper. The convolvers' spare slots belong to the shaper while
+    // Shared with the shaper. The convolver's spare slots belong to the shaper while
     // responsesPending is clear and to the audio thread while it is set; each side hands them
     // over by flipping it. The audio thread clears it once every pair has finished its
     // crossfade to the new set.
     std::atomic<bool> responsesPending { false };
     bool handOverRunning = false; // audio thread: the pending set is playing, crossfades may run
     // Held by the shaper while it fills the spare slots and by `prepare` while it lays the
-    // convolvers out; never by the audio thread.
+    // convolver out; never by the audio thread.
     juce::CriticalSection layoutLock;
     std::atomic<float> targetDecay { RoomResponses::referenceDecaySeconds }; // audio writes, shaper reads
     std::atomic<bool> shapingRequested { false };                            // audio sets, shaper clears
     float shapedDecay = RoomResponses::referenceDecaySeconds;                // audio thread
 
-    // Convolver p runs pair p: responses 2p (left input) and 2p + 1 (right input).
-    std::array<dsp::PartitionedConvolver, numPairs> convolvers;
+    // Output p of the convolver is pair p: responses 2p (left input) and 2p + 1 (right input).
+    // The pairs share the convolver's input history.
+    dsp::PartitionedConvolver convolver;
     std::array<std::vector<float>, 2> drivenInput;                       // one chunk, pre-delayed
     std::array<std::array<std::vector<float>, 2>, numPairs> pairOutputs; // one chunk per output
     std::array<bool, numConvolutions> convolutionActive {};
@@ -112,7 +114,7 @@ private:
     bool offlineRendering = false;
 
     double sampleRate = 48000.0;
-    double laidOutRate = 0.0; // the rate the convolvers' spectra are for (under the layout lock)
+    double laidOutRate = 0.0; // the rate the convolver's spectra are for (under the layout lock)
     int chunkSize = 512;
 
     std::array<std::vector<float>, 2> preDelayLines; // left and right, one shared write index

@@ -200,6 +200,97 @@ INSTANTIATE_TEST_SUITE_P(
                       ConvolverCase { "ImmediateSwitchToAShorterSet32", 40000, 40000, 32, Swap::immediate, 300 }),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
+// Several outputs on one input, each with its own responses: output 0 plays throughout, output 1
+// comes on late, output 2 goes off and comes on again, and an output hears only the input from
+// the moment it came on (at every level, also for the blocks that reach back across that
+// moment); an output that is off leaves its channels alone.
+struct SharedInputCase
+{
+    const char* name;
+    int responseLength;
+    int blockSize;
+};
+
+class PartitionedConvolutionSharedInput : public ::testing::TestWithParam<SharedInputCase>
+{
+};
+
+TEST_P(PartitionedConvolutionSharedInput, EachOutputHearsItsResponsesFromTheMomentItIsOn)
+{
+    const auto& testCase = GetParam();
+    const int length = testCase.responseLength;
+    constexpr int outputs = 3;
+    const std::vector<ResponseSet> sets { makeResponses(length, 21), makeResponses(length, 22), makeResponses(length, 23) };
+    PartitionedConvolver convolver;
+    convolver.prepare(length, 1000, outputs);
+    for (int o = 0; o < outputs; ++o)
+        convolver.setResponses(convolver.getCurrentSlot(o), sets[static_cast<size_t>(o)].left, sets[static_cast<size_t>(o)].right, o);
+
+    const auto atCall = [&](int sample) { return sample / testCase.blockSize * testCase.blockSize; };
+    const int samples = 3 * length + 20000;
+    const int oneOn = atCall(length / 2 + 4111);
+    const int twoOff = atCall(length / 3);
+    const int twoOn = atCall(length + 5003);
+    // Bursts just before each switch, so that the input an output must not hear is there.
+    const auto input = makeInput(samples, { 0, twoOff - 30, oneOn - 40, twoOn - 50, twoOn + 2000, samples - length - 300 });
+
+    constexpr float untouched = 7.0f;
+    std::vector<std::vector<float>> output(2 * outputs, std::vector<float>(static_cast<size_t>(samples), untouched));
+    convolver.setOutputActive(1, false);
+    for (int start = 0; start < samples; start += testCase.blockSize)
+    {
+        if (start == oneOn)
+            convolver.setOutputActive(1, true);
+        if (start == twoOff)
+            convolver.setOutputActive(2, false);
+        if (start == twoOn)
+            convolver.setOutputActive(2, true);
+        std::vector<float*> channels;
+        for (auto& channel : output)
+            channels.push_back(channel.data() + start);
+        convolver.process(input[0].data() + start, input[1].data() + start, channels.data(), std::min(testCase.blockSize, samples - start));
+    }
+
+    // Output o from `from` on: its responses to the input from `from` on.
+    const auto heardFrom = [&](int o, int from) {
+        auto later = input;
+        for (auto& channel : later)
+            std::fill(channel.begin(), channel.begin() + from, 0.0f);
+        return convolveDirectly(sets[static_cast<size_t>(o)], length, later);
+    };
+    struct Stretch
+    {
+        int output, from, to; // the output plays [from, to) and hears the input from `from` on
+    };
+    const Stretch stretches[] = { { 0, 0, samples }, { 1, oneOn, samples }, { 2, 0, twoOff }, { 2, twoOn, samples } };
+    for (const auto& stretch : stretches)
+    {
+        const auto expected = heardFrom(stretch.output, stretch.from);
+        double peak = 0.0;
+        for (const auto& channel : expected)
+            for (int t = stretch.from; t < stretch.to; ++t)
+                peak = std::max(peak, std::abs(channel[static_cast<size_t>(t)]));
+        ASSERT_GT(peak, 0.1);
+        for (int c = 0; c < 2; ++c)
+            for (int t = stretch.from; t < stretch.to; ++t)
+                ASSERT_NEAR(output[static_cast<size_t>(2 * stretch.output + c)][static_cast<size_t>(t)],
+                            expected[static_cast<size_t>(c)][static_cast<size_t>(t)], 2.0e-6 * peak)
+                    << "output " << stretch.output << " channel " << c << " sample " << t;
+    }
+    const Stretch silentStretches[] = { { 1, 0, oneOn }, { 2, twoOff, twoOn } };
+    for (const auto& stretch : silentStretches)
+        for (int c = 0; c < 2; ++c)
+            for (int t = stretch.from; t < stretch.to; ++t)
+                ASSERT_EQ(output[static_cast<size_t>(2 * stretch.output + c)][static_cast<size_t>(t)], untouched)
+                    << "output " << stretch.output << " (off) channel " << c << " sample " << t;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PartitionedConvolutionSharedInput,
+    ::testing::Values(SharedInputCase { "AllLevelsOddCalls", 40000, 13 }, SharedInputCase { "AllLevelsSteps", 40000, 32 },
+                      SharedInputCase { "FirstLevelsCallsOf500", 3000, 500 }, SharedInputCase { "AllLevelsCallsOf4096", 30000, 4096 }),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
 // Reset empties the state: the next output is the responses to the new input alone.
 TEST(PartitionedConvolution, ResetForgetsTheInput)
 {
