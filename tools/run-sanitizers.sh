@@ -24,11 +24,12 @@ esac
 "$root/tools/install-deps.sh" --fuzz
 
 # The sanitizer run-time options, for the build (test discovery runs every test program) and
-# for the tests. Each program stops at its first finding.
+# for the tests. Each program stops at its first finding. ThreadSanitizer keeps a longer history
+# so the earlier access of a race has its stack (tsan.supp matches either side's top frame).
 export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1"
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="suppressions=$supp/ubsan.supp:print_stacktrace=1:halt_on_error=1:print_suppressions=0"
-export TSAN_OPTIONS="suppressions=$supp/tsan.supp:halt_on_error=1:second_deadlock_stack=1:print_suppressions=0"
+export TSAN_OPTIONS="suppressions=$supp/tsan.supp:halt_on_error=1:second_deadlock_stack=1:history_size=7:print_suppressions=0"
 export ASAN_SYMBOLIZER_PATH="$(command -v llvm-symbolizer-14)"
 export TSAN_SYMBOLIZER_PATH="$ASAN_SYMBOLIZER_PATH"
 
