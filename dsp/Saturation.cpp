@@ -1,5 +1,7 @@
 #include "dsp/Saturation.h"
 
+#include <algorithm>
+
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #include <emmintrin.h>
 #define CORVANE_TANH_SSE2 1
@@ -131,7 +133,89 @@ bool tanh4(const float* x, float* y) noexcept
     return true;
 }
 #endif
+
+// tanh through expm1 in double: expm1(u) = 2^k (1 + expm1(r)) - 1 with u = k ln2 + r, |r| <=
+// ln2 / 2 (ln2 split in a high part whose products with k are exact and a low part, as
+// fdlibm splits it), expm1(r) from its Taylor series to r^10 (relative error below 1e-12
+// there), then tanh |x| = expm1(2 |x|) / (expm1(2 |x|) + 2), which has no cancellation.
+constexpr double ln2High = 6.93147180369123816490e-01;
+constexpr double ln2Low = 1.90821492927058770002e-10;
+constexpr double inverseLn2 = 1.44269504088896338700e+00;
+// 2 |x| is held here: tanh rounds to 1 in float from |x| = 9.1 on, and 2^k stays far from
+// overflow.
+constexpr double largestDoubledArgument = 40.0;
+constexpr int seriesTerms = 10;
+// 1 / (n + 1)! for n = 0 .. 9: expm1(r) = r (1 + r / 2 + r^2 / 6 + ...).
+constexpr double seriesCoefficients[seriesTerms] = { 1.0,
+                                                     1.0 / 2.0,
+                                                     1.0 / 6.0,
+                                                     1.0 / 24.0,
+                                                     1.0 / 120.0,
+                                                     1.0 / 720.0,
+                                                     1.0 / 5040.0,
+                                                     1.0 / 40320.0,
+                                                     1.0 / 362880.0,
+                                                     1.0 / 3628800.0 };
+
+// One value; NaN stays NaN, infinities give +-1, -0 gives -0.
+float roundedTanh(float x) noexcept
+{
+    const double magnitude = std::fabs(static_cast<double>(x));
+    const double u = std::min(2.0 * magnitude, largestDoubledArgument);
+    if (std::isnan(u))
+        return x;
+    const double k = std::nearbyint(u * inverseLn2);
+    const double r = (u - k * ln2High) - k * ln2Low;
+    double series = seriesCoefficients[seriesTerms - 1];
+    for (int i = seriesTerms - 2; i >= 0; --i)
+        series = seriesCoefficients[i] + r * series;
+    const double expm1R = r * series;
+    const double expm1U = k == 0.0 ? expm1R : std::ldexp(expm1R + 1.0, static_cast<int>(k)) - 1.0;
+    return static_cast<float>(std::copysign(expm1U / (expm1U + 2.0), static_cast<double>(x)));
+}
+
+#if CORVANE_TANH_SSE2
+// roundedTanh of two values held as doubles, lane by lane with the same operations (2^k
+// made from its exponent bits: k is 0 .. 58 here, so the product is exact as ldexp's is).
+__m128d roundedTanh2(__m128d x) noexcept
+{
+    const __m128d signBit = _mm_set1_pd(-0.0);
+    const __m128d magnitude = _mm_andnot_pd(signBit, x);
+    // min keeps a NaN u (its second operand), which then runs through as NaN.
+    const __m128d u = _mm_min_pd(_mm_set1_pd(largestDoubledArgument), _mm_add_pd(magnitude, magnitude));
+    const __m128i k = _mm_cvtpd_epi32(_mm_mul_pd(u, _mm_set1_pd(inverseLn2)));
+    const __m128d kd = _mm_cvtepi32_pd(k);
+    const __m128d r = _mm_sub_pd(_mm_sub_pd(u, _mm_mul_pd(kd, _mm_set1_pd(ln2High))), _mm_mul_pd(kd, _mm_set1_pd(ln2Low)));
+    __m128d series = _mm_set1_pd(seriesCoefficients[seriesTerms - 1]);
+    for (int i = seriesTerms - 2; i >= 0; --i)
+        series = _mm_add_pd(_mm_set1_pd(seriesCoefficients[i]), _mm_mul_pd(r, series));
+    const __m128d expm1R = _mm_mul_pd(r, series);
+    const __m128i exponent = _mm_slli_epi64(_mm_add_epi64(_mm_unpacklo_epi32(k, _mm_setzero_si128()), _mm_set1_epi64x(1023)), 52);
+    const __m128d one = _mm_set1_pd(1.0);
+    const __m128d scaled = _mm_sub_pd(_mm_mul_pd(_mm_add_pd(expm1R, one), _mm_castsi128_pd(exponent)), one);
+    const __m128d kIsZero = _mm_cmpeq_pd(kd, _mm_setzero_pd());
+    const __m128d expm1U = _mm_or_pd(_mm_and_pd(kIsZero, expm1R), _mm_andnot_pd(kIsZero, scaled));
+    const __m128d t = _mm_div_pd(expm1U, _mm_add_pd(expm1U, _mm_set1_pd(2.0)));
+    return _mm_or_pd(t, _mm_and_pd(x, signBit));
+}
+#endif
 } // namespace
+
+void roundedTanhBlock(const float* x, float* y, int n) noexcept
+{
+    int i = 0;
+#if CORVANE_TANH_SSE2
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 in = _mm_loadu_ps(x + i);
+        const __m128 low = _mm_cvtpd_ps(roundedTanh2(_mm_cvtps_pd(in)));
+        const __m128 high = _mm_cvtpd_ps(roundedTanh2(_mm_cvtps_pd(_mm_movehl_ps(in, in))));
+        _mm_storeu_ps(y + i, _mm_movelh_ps(low, high));
+    }
+#endif
+    for (; i < n; ++i)
+        y[i] = roundedTanh(x[i]);
+}
 
 void tanhBlock(const float* x, float* y, int n) noexcept
 {
@@ -162,7 +246,7 @@ void tanhBlock(const float* x, float* y, int n) noexcept
 
 void biasedTanhBlock(float* x, int n, float bias) noexcept
 {
-    tanhBlock(x, x, n);
+    roundedTanhBlock(x, x, n);
     const float tanhBias = std::tanh(bias);
     for (int i = 0; i < n; ++i)
         x[i] = x[i] / (1.0f + x[i] * tanhBias);

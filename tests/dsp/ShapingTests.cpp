@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -134,6 +135,48 @@ TEST(TanhBlock, MatchesTheLibraryTanhOverEveryRangeOfFloats)
             ++failures;
         }
     }
+}
+
+// The rounded tanh against the double-precision tanh rounded to float, on the same sweep: at
+// most one unit in the last place away (a tie or a last-bit slip of the double evaluation),
+// rarely at all, and never further than the C library's float tanh strays from the same
+// reference; blocks of every length give what the value-by-value tail gives.
+TEST(TanhBlock, RoundedFormIsAsCloseToTheTrueTanhAsTheLibraryTanh)
+{
+    std::vector<float> x;
+    for (std::uint64_t bits = 0; bits < (std::uint64_t { 1 } << 32); bits += 997)
+        x.push_back(floatFromBits(static_cast<std::uint32_t>(bits)));
+    for (const float special : { 0.0f, -0.0f, 1.0f, -1.0f, 9.1f, -9.1f, 22.0f, 1.0e-30f, 0.3466f, 0.52f })
+        x.push_back(special);
+    for (const float special : { std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() })
+        x.push_back(special);
+    std::vector<float> y(x.size()), one(x.size());
+    for (size_t start = 0, length = 1; start < x.size(); start += length, length = length % 13 + 1)
+        roundedTanhBlock(x.data() + start, y.data() + start, static_cast<int>(std::min(length, x.size() - start)));
+    for (size_t i = 0; i < x.size(); ++i)
+        roundedTanhBlock(x.data() + i, one.data() + i, 1);
+
+    long long worst = 0, libraryWorst = 0;
+    size_t offByOne = 0, failures = 0;
+    for (size_t i = 0; i < x.size() && failures < 10; ++i)
+    {
+        const auto reference = static_cast<float>(std::tanh(static_cast<double>(x[i])));
+        if (std::isnan(reference))
+        {
+            if (!std::isnan(y[i]) || !std::isnan(one[i]))
+                ADD_FAILURE() << "tanh(" << x[i] << ") gave " << y[i] << " and " << one[i] << ", not NaN", ++failures;
+            continue;
+        }
+        if (orderedBits(y[i]) != orderedBits(one[i]) || std::signbit(y[i]) != std::signbit(reference))
+            ADD_FAILURE() << std::hexfloat << "tanh(" << x[i] << "): block " << y[i] << ", alone " << one[i], ++failures;
+        const long long error = std::llabs(orderedBits(y[i]) - orderedBits(reference));
+        worst = std::max(worst, error);
+        offByOne += error > 0 ? 1 : 0;
+        libraryWorst = std::max(libraryWorst, std::llabs(orderedBits(std::tanh(x[i])) - orderedBits(reference)));
+    }
+    EXPECT_LE(worst, 1);
+    EXPECT_LE(worst, std::max(libraryWorst, 1LL));
+    EXPECT_LT(offByOne, x.size() / 10000) << offByOne << " of " << x.size();
 }
 
 TEST(TanhBlock, BiasedFormRunsInPlaceAsTheSampleBySampleOne)

@@ -1,6 +1,9 @@
 // A golden render of the plate: every setting the engine has, moved while it runs, hashed
 // bit for bit. It guards speed work on the engine: a faster version must give exactly the
-// same samples. The hashes were taken from the plain per-sample version of the engine.
+// same samples. The hashes were taken from the plain per-sample version of the engine, and
+// taken again when the input drive's tanh moved from the C library's float tanh to
+// dsp::roundedTanhBlock (closer to the true tanh; the render moved by at most 7.5e-8, 2.5
+// float steps at its peak).
 #include "dsp/Random.h"
 #include "engines/plate/PlateReverb.h"
 
@@ -118,9 +121,9 @@ TEST_P(PlateGolden, RendersBitForBitAsThePlainEngineDid)
 }
 
 INSTANTIATE_TEST_SUITE_P(Renders, PlateGolden,
-                         ::testing::Values(GoldenCase { "Stereo48000", 48000.0, 2, 0xd1b17ea4392a585dULL },
-                                           GoldenCase { "Stereo44100", 44100.0, 2, 0xc6975d71b8cd4c46ULL },
-                                           GoldenCase { "Mono96000", 96000.0, 1, 0xfc655c33aebc6f2dULL }),
+                         ::testing::Values(GoldenCase { "Stereo48000", 48000.0, 2, 0x0d47ab42334cfd2dULL },
+                                           GoldenCase { "Stereo44100", 44100.0, 2, 0x54eff66edb923bb0ULL },
+                                           GoldenCase { "Mono96000", 96000.0, 1, 0x09e89093bedbf70eULL }),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 } // namespace
 } // namespace corvane
