@@ -11,6 +11,11 @@ inline float onePoleCoefficient(double cornerHz, double sampleRate) noexcept
     return static_cast<float>(1.0 - std::exp(-twoPi * cornerHz / sampleRate));
 }
 
+// Two one-pole low-passes with the same coefficient c, state += (x - state) c sample by sample,
+// over x[0][0 .. n) into y[0] and x[1] into y[1] (y may be x), the two side by side where the
+// processor has SSE2: the recursion, not the arithmetic, sets the pace of a one-pole.
+void onePoleLowpassPair(float c, float& state0, float& state1, const float* const* x, float* const* y, int n) noexcept;
+
 // One-pole low-pass y += c (x - y), in float.
 class OnePoleLowpass
 {

@@ -448,18 +448,32 @@ float PlateReverb::processPass(const Block& block, int first, int count) noexcep
     }
 
     // Input: drive into the saturator, pre-delay, low-pass.
-    for (int k = 0; k < count; ++k)
+    if (!makeupGain.isSmoothing() && !driveGain.isSmoothing())
     {
-        makeupValues[k] = makeupGain.getNextValue();
-        const float drive = driveGain.getNextValue();
+        std::fill(makeupValues, makeupValues + count, makeupGain.getTargetValue());
+        const float drive = driveGain.getTargetValue();
         for (int c = 0; c < 2; ++c)
-            driven[c][k] = drive * block.input[c < block.numChannels ? c : 0][first + k];
+        {
+            const float* in = block.input[c < block.numChannels ? c : 0] + first;
+            for (int k = 0; k < count; ++k)
+                driven[c][k] = drive * in[k];
+        }
+    }
+    else
+    {
+        for (int k = 0; k < count; ++k)
+        {
+            makeupValues[k] = makeupGain.getNextValue();
+            const float drive = driveGain.getNextValue();
+            for (int c = 0; c < 2; ++c)
+                driven[c][k] = drive * block.input[c < block.numChannels ? c : 0][first + k];
+        }
     }
     for (auto* channel : driven)
     {
-        dsp::biasedTanhBlock(channel, count, driveBias);
+        dsp::roundedTanhBlock(channel, channel, count);
         for (int k = 0; k < count; ++k)
-            channel[k] *= inputGains[k];
+            channel[k] = dsp::biasedTanhOfTanh(channel[k], driveBias) * inputGains[k];
     }
     preDelayPass(count);
     // The channels' diffusers are copies of each other, so they run side by side.
@@ -525,19 +539,20 @@ void PlateReverb::preDelayPass(int count) noexcept
         const auto fraction = static_cast<float>(stillRead - stillWhole);
         for (int c = 0; c < 2; ++c)
         {
-            auto& path = inputs[static_cast<size_t>(c)];
-            path.preDelay.pushBlock(driven[c], count);
-            path.preDelay.readBlock(stillWhole + count - 1, preDelayNear, count);
-            path.preDelay.readBlock(stillWhole + count, preDelayFar, count);
-            float state = path.lowPassState;
+            auto& line = inputs[static_cast<size_t>(c)].preDelay;
+            line.pushBlock(driven[c], count);
+            line.readBlock(stillWhole + count - 1, preDelayNear[c], count);
+            line.readBlock(stillWhole + count, preDelayFar[c], count);
             for (int k = 0; k < count; ++k)
             {
-                const float a = preDelayNear[k], b = preDelayFar[k];
-                state += (a + (b - a) * fraction - state) * inputLowPassCoefficient;
-                diffused[c][k] = state;
+                const float a = preDelayNear[c][k], b = preDelayFar[c][k];
+                preDelayNear[c][k] = a + (b - a) * fraction;
             }
-            path.lowPassState = state;
         }
+        // The low-pass of both channels side by side: the recursion is the slow part.
+        const float* u[2] = { preDelayNear[0], preDelayNear[1] };
+        float* lowPassed[2] = { diffused[0], diffused[1] };
+        dsp::onePoleLowpassPair(inputLowPassCoefficient, inputs[0].lowPassState, inputs[1].lowPassState, u, lowPassed, count);
         return;
     }
     for (int k = 0; k < count; ++k)

@@ -200,7 +200,7 @@ private:
         float a[maxFramesPerPass], b[maxFramesPerPass], c[maxFramesPerPass], d[maxFramesPerPass];
     } readPoints {};
     float driven[2][maxFramesPerPass] {}; // each channel's input after the drive
-    float preDelayNear[maxFramesPerPass] {}, preDelayFar[maxFramesPerPass] {}; // a still pre-delay's reads
+    float preDelayNear[2][maxFramesPerPass] {}, preDelayFar[2][maxFramesPerPass] {}; // a still pre-delay's reads
     float diffused[2][maxFramesPerPass] {};
     float early[2][maxFramesPerPass] {};
     float tankSignal[2][maxFramesPerPass] {}; // each half's signal through its pass
