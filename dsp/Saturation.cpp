@@ -7,6 +7,13 @@
 #define CORVANE_TANH_SSE2 1
 #endif
 
+// The vector tanh's pieces are small and run in the block loops: keep them inlined there.
+#if defined(_MSC_VER)
+#define CORVANE_TANH_INLINE __forceinline
+#else
+#define CORVANE_TANH_INLINE inline __attribute__((always_inline))
+#endif
+
 namespace corvane::dsp
 {
 namespace
@@ -157,6 +164,34 @@ constexpr double seriesCoefficients[seriesTerms] = { 1.0,
                                                      1.0 / 362880.0,
                                                      1.0 / 3628800.0 };
 
+// The series 1 + r / 2 + ... + r^9 / 10! in Estrin's order (pairs, then pairs of pairs with
+// r^2, r^4 and r^8), which shortens the chain of dependent operations from twenty to about
+// eight; Value is double or a pair of doubles with the same operations.
+template <typename Value>
+CORVANE_TANH_INLINE Value seriesAt(Value r) noexcept
+{
+    const auto c = [](int i) { return Value(seriesCoefficients[i]); };
+    const Value r2 = r * r;
+    const Value r4 = r2 * r2;
+    const Value r8 = r4 * r4;
+    const Value p01 = c(0) + c(1) * r, p23 = c(2) + c(3) * r, p45 = c(4) + c(5) * r, p67 = c(6) + c(7) * r;
+    const Value p89 = c(8) + c(9) * r;
+    const Value p03 = p01 + p23 * r2, p47 = p45 + p67 * r2;
+    return (p03 + p47 * r4) + p89 * r8;
+}
+
+#if CORVANE_TANH_SSE2
+// Two doubles with the arithmetic operators, for seriesAt.
+struct Double2
+{
+    __m128d v;
+    Double2(double x) noexcept : v(_mm_set1_pd(x)) {}
+    Double2(__m128d x) noexcept : v(x) {}
+};
+CORVANE_TANH_INLINE Double2 operator+(Double2 a, Double2 b) noexcept { return _mm_add_pd(a.v, b.v); }
+CORVANE_TANH_INLINE Double2 operator*(Double2 a, Double2 b) noexcept { return _mm_mul_pd(a.v, b.v); }
+#endif
+
 // One value; NaN stays NaN, infinities give +-1, -0 gives -0.
 float roundedTanh(float x) noexcept
 {
@@ -166,10 +201,7 @@ float roundedTanh(float x) noexcept
         return x;
     const double k = std::nearbyint(u * inverseLn2);
     const double r = (u - k * ln2High) - k * ln2Low;
-    double series = seriesCoefficients[seriesTerms - 1];
-    for (int i = seriesTerms - 2; i >= 0; --i)
-        series = seriesCoefficients[i] + r * series;
-    const double expm1R = r * series;
+    const double expm1R = r * seriesAt(r);
     const double expm1U = k == 0.0 ? expm1R : std::ldexp(expm1R + 1.0, static_cast<int>(k)) - 1.0;
     return static_cast<float>(std::copysign(expm1U / (expm1U + 2.0), static_cast<double>(x)));
 }
@@ -177,7 +209,7 @@ float roundedTanh(float x) noexcept
 #if CORVANE_TANH_SSE2
 // roundedTanh of two values held as doubles, lane by lane with the same operations (2^k
 // made from its exponent bits: k is 0 .. 58 here, so the product is exact as ldexp's is).
-__m128d roundedTanh2(__m128d x) noexcept
+CORVANE_TANH_INLINE __m128d roundedTanh2(__m128d x) noexcept
 {
     const __m128d signBit = _mm_set1_pd(-0.0);
     const __m128d magnitude = _mm_andnot_pd(signBit, x);
@@ -186,10 +218,7 @@ __m128d roundedTanh2(__m128d x) noexcept
     const __m128i k = _mm_cvtpd_epi32(_mm_mul_pd(u, _mm_set1_pd(inverseLn2)));
     const __m128d kd = _mm_cvtepi32_pd(k);
     const __m128d r = _mm_sub_pd(_mm_sub_pd(u, _mm_mul_pd(kd, _mm_set1_pd(ln2High))), _mm_mul_pd(kd, _mm_set1_pd(ln2Low)));
-    __m128d series = _mm_set1_pd(seriesCoefficients[seriesTerms - 1]);
-    for (int i = seriesTerms - 2; i >= 0; --i)
-        series = _mm_add_pd(_mm_set1_pd(seriesCoefficients[i]), _mm_mul_pd(r, series));
-    const __m128d expm1R = _mm_mul_pd(r, series);
+    const __m128d expm1R = _mm_mul_pd(r, seriesAt(Double2 { r }).v);
     const __m128i exponent = _mm_slli_epi64(_mm_add_epi64(_mm_unpacklo_epi32(k, _mm_setzero_si128()), _mm_set1_epi64x(1023)), 52);
     const __m128d one = _mm_set1_pd(1.0);
     const __m128d scaled = _mm_sub_pd(_mm_mul_pd(_mm_add_pd(expm1R, one), _mm_castsi128_pd(exponent)), one);
