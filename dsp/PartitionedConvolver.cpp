@@ -155,7 +155,7 @@ void PartitionedConvolver::prepare(int maxResponseSamples, int crossfadeSamples,
 {
     maxSamples = std::max(1, maxResponseSamples);
     fadeLength = std::max(1, crossfadeSamples);
-    outputs = std::vector<Output>(static_cast<size_t>(std::max(1, numOutputs)));
+    outputs = std::vector<Output>(static_cast<size_t>(std::clamp(numOutputs, 1, maxOutputs)));
     for (auto& output : outputs)
         for (auto& slot : output.slots)
             slot = std::make_unique<Slot>();
@@ -306,6 +306,7 @@ void PartitionedConvolver::reset() noexcept
     samplesDone = 0;
     ticks = 0;
     fill = 0;
+    latestJoin = 0;
     for (int o = 0; o < getNumOutputs(); ++o)
         resetOutput(o);
 }
@@ -319,6 +320,7 @@ void PartitionedConvolver::resetOutput(int outputIndex) noexcept
     for (int s = 0; s < numSlots; ++s)
         clearOutputRing(output, s);
     output.joinedAt = samplesDone;
+    latestJoin = std::max(latestJoin, samplesDone);
     for (auto& level : levels)
         for (int s = 0; s < numSlots; ++s)
         {
@@ -330,11 +332,9 @@ void PartitionedConvolver::resetOutput(int outputIndex) noexcept
         }
 }
 
-void PartitionedConvolver::setOutputActive(int outputIndex, bool active) noexcept
+void PartitionedConvolver::switchOutput(int outputIndex, bool active) noexcept
 {
     auto& output = outputs[static_cast<size_t>(outputIndex)];
-    if (output.active == active)
-        return;
     output.active = active;
     resetOutput(outputIndex);
     // Switched on after the reset, it joins each level at the level's next period: every block
@@ -446,13 +446,6 @@ void PartitionedConvolver::process(const float* inputLeft, const float* inputRig
                                    int numSamples) noexcept
 {
     inputDirty = true;
-    for (auto& output : outputs)
-        if (output.active)
-        {
-            output.ringDirty[static_cast<size_t>(output.current)] = true;
-            if (output.crossfading)
-                output.ringDirty[static_cast<size_t>(output.incoming)] = true;
-        }
     int done = 0;
     while (done < numSamples)
     {
@@ -473,6 +466,9 @@ void PartitionedConvolver::process(const float* inputLeft, const float* inputRig
             auto& output = outputs[static_cast<size_t>(o)];
             if (! output.active)
                 continue;
+            output.ringDirty[static_cast<size_t>(output.current)] = true;
+            if (output.crossfading)
+                output.ringDirty[static_cast<size_t>(output.incoming)] = true;
             float* left = outputChannels[2 * o] + done;
             float* right = outputChannels[2 * o + 1] + done;
             if (! output.crossfading || samplesDone + length <= output.fadeStart)
@@ -520,42 +516,67 @@ void PartitionedConvolver::process(const float* inputLeft, const float* inputRig
 
 void PartitionedConvolver::tick() noexcept
 {
-    const int streams = numSlots * getNumOutputs();
+    // The streams that run this step (none switches on or off within it).
+    std::array<int, numSlots * maxOutputs> runningStreams {};
+    int numRunning = 0;
+    for (int o = 0; o < getNumOutputs(); ++o)
+        if (outputs[static_cast<size_t>(o)].active)
+            for (int s = 0; s < numSlots; ++s)
+                if (streamRuns(numSlots * o + s))
+                    runningStreams[static_cast<size_t>(numRunning++)] = numSlots * o + s;
+
     for (auto& levelPointer : levels)
     {
         auto& level = *levelPointer;
         const auto step = static_cast<int>(ticks % level.ticksPerPeriod);
         const std::int64_t periodStart = ticks - step;
         if (step == 0)
-            for (int s = 0; s < streams; ++s)
+        {
+            for (auto& running : level.running)
+                running = 0;
+            for (int r = 0; r < numRunning; ++r)
             {
-                auto& running = level.running[static_cast<size_t>(s)];
-                running = streamRuns(s);
-                if (running)
-                    for (int c = 0; c < 2; ++c)
-                    {
-                        std::fill(level.sumRe[static_cast<size_t>(s)][static_cast<size_t>(c)].begin(),
-                                  level.sumRe[static_cast<size_t>(s)][static_cast<size_t>(c)].end(), 0.0f);
-                        std::fill(level.sumIm[static_cast<size_t>(s)][static_cast<size_t>(c)].begin(),
-                                  level.sumIm[static_cast<size_t>(s)][static_cast<size_t>(c)].end(), 0.0f);
-                    }
+                const auto s = static_cast<size_t>(runningStreams[static_cast<size_t>(r)]);
+                level.running[s] = 1;
+                for (int c = 0; c < 2; ++c)
+                {
+                    std::fill(level.sumRe[s][static_cast<size_t>(c)].begin(), level.sumRe[s][static_cast<size_t>(c)].end(), 0.0f);
+                    std::fill(level.sumIm[s][static_cast<size_t>(c)].begin(), level.sumIm[s][static_cast<size_t>(c)].end(), 0.0f);
+                }
             }
+        }
         if (step < level.schedule.forwardStep || step > level.schedule.inverseStep)
             continue;
         if (step == level.schedule.forwardStep)
             forwardTransform(level, periodStart);
         const int first = level.firstPartitionOfStep(step);
         const int end = level.firstPartitionOfStep(step + 1);
-        for (int s = 0; s < streams; ++s)
+        for (int r = 0; r < numRunning; ++r)
         {
-            if (! level.running[static_cast<size_t>(s)] || ! streamRuns(s))
+            const int s = runningStreams[static_cast<size_t>(r)];
+            if (! level.running[static_cast<size_t>(s)])
                 continue;
             const auto& output = outputs[static_cast<size_t>(s / numSlots)];
-            const int used = std::min({ level.valid,
-                                        output.slots[static_cast<size_t>(s % numSlots)]->partitions[static_cast<size_t>(level.index)],
-                                        partitionsAfterJoin(level, output) });
-            for (int j = first; j < std::min(end, used); ++j)
-                multiplyAccumulate(level, s, j);
+            const auto& slot = *output.slots[static_cast<size_t>(s % numSlots)];
+            int used = std::min(level.valid, slot.partitions[static_cast<size_t>(level.index)]);
+            if (output.joinedAt > 0)
+                used = std::min(used, partitionsAfterJoin(level, output));
+            if (first < std::min(end, used))
+            {
+                const auto& re = slot.re[static_cast<size_t>(level.index)];
+                const auto& im = slot.im[static_cast<size_t>(level.index)];
+                auto& sumRe = level.sumRe[static_cast<size_t>(s)];
+                auto& sumIm = level.sumIm[static_cast<size_t>(s)];
+                const StreamSpectra spectra { { re[0].data(), im[0].data(), re[1].data(), im[1].data(), re[2].data(), im[2].data(),
+                                                re[3].data(), im[3].data() },
+                                              { sumRe[0].data(), sumIm[0].data(), sumRe[1].data(), sumIm[1].data() } };
+                if (output.joinedAt > 0)
+                    for (int j = first; j < std::min(end, used); ++j)
+                        multiplyAccumulate<true>(level, output, spectra, j);
+                else
+                    for (int j = first; j < std::min(end, used); ++j)
+                        multiplyAccumulate<false>(level, output, spectra, j);
+            }
             if (step == level.schedule.inverseStep)
                 inverseTransform(level, s, periodStart);
         }
@@ -614,6 +635,8 @@ void PartitionedConvolver::forwardTransform(Level& level, std::int64_t periodSta
                  level.inputIm[0].data() + base, level.inputRe[1].data() + base, level.inputIm[1].data() + base);
 
     const std::int64_t end = periodStartTick * headSamples;
+    if (latestJoin <= std::max<std::int64_t>(0, start))
+        return;
     for (int o = 0; o < getNumOutputs(); ++o)
     {
         const auto& output = outputs[static_cast<size_t>(o)];
@@ -631,42 +654,42 @@ void PartitionedConvolver::forwardTransform(Level& level, std::int64_t periodSta
     }
 }
 
-void PartitionedConvolver::multiplyAccumulate(Level& level, int stream, int partition) noexcept
+template <bool mayReachBack>
+void PartitionedConvolver::multiplyAccumulate(const Level& level, const Output& output, const StreamSpectra& stream,
+                                              int partition) noexcept
 {
     int spectrum = level.newest - partition;
     if (spectrum < 0)
         spectrum += level.partitions;
-    const auto responseBase = static_cast<size_t>(partition * level.bins);
-    const auto outputIndex = static_cast<size_t>(stream / numSlots);
-    const auto& output = outputs[outputIndex];
-    const auto& slot = *output.slots[static_cast<size_t>(stream % numSlots)];
-    const auto levelIndex = static_cast<size_t>(level.index);
-
     // The input spectra: shared, or this output's own for a block that reaches back across the
     // moment it was switched on.
     const auto inputBase = static_cast<size_t>(spectrum * level.bins);
-    const float* input[4] = { level.inputRe[0].data() + inputBase, level.inputIm[0].data() + inputBase,
-                              level.inputRe[1].data() + inputBase, level.inputIm[1].data() + inputBase };
-    const std::int64_t blockEndTick = level.newestEnd - static_cast<std::int64_t>(partition) * level.ticksPerPeriod;
-    if (output.joinedAt > 0 && output.joinedAt > blockEndTick * headSamples - 2 * level.partition)
+    const float* inputLeftRe = level.inputRe[0].data() + inputBase;
+    const float* inputLeftIm = level.inputIm[0].data() + inputBase;
+    const float* inputRightRe = level.inputRe[1].data() + inputBase;
+    const float* inputRightIm = level.inputIm[1].data() + inputBase;
+    if (mayReachBack)
     {
-        const auto parity = static_cast<size_t>((blockEndTick / level.ticksPerPeriod) & 1);
-        const auto& re = level.keptOutRe[outputIndex][parity];
-        const auto& im = level.keptOutIm[outputIndex][parity];
-        input[0] = re[0].data();
-        input[1] = im[0].data();
-        input[2] = re[1].data();
-        input[3] = im[1].data();
+        const std::int64_t blockEndTick = level.newestEnd - static_cast<std::int64_t>(partition) * level.ticksPerPeriod;
+        if (output.joinedAt > blockEndTick * headSamples - 2 * level.partition)
+        {
+            const auto parity = static_cast<size_t>((blockEndTick / level.ticksPerPeriod) & 1);
+            const auto outputIndex = static_cast<size_t>(&output - outputs.data());
+            const auto& re = level.keptOutRe[outputIndex][parity];
+            const auto& im = level.keptOutIm[outputIndex][parity];
+            inputLeftRe = re[0].data();
+            inputLeftIm = im[0].data();
+            inputRightRe = re[1].data();
+            inputRightIm = im[1].data();
+        }
     }
-
-    const auto& re = slot.re[levelIndex];
-    const auto& im = slot.im[levelIndex];
+    const auto responseBase = static_cast<size_t>(partition * level.bins);
+    const auto* const response = stream.response;
     const SpectraProducts spectra {
-        { input[0], input[1], input[2], input[3] },
-        { re[0].data() + responseBase, im[0].data() + responseBase, re[1].data() + responseBase, im[1].data() + responseBase,
-          re[2].data() + responseBase, im[2].data() + responseBase, re[3].data() + responseBase, im[3].data() + responseBase },
-        { level.sumRe[static_cast<size_t>(stream)][0].data(), level.sumIm[static_cast<size_t>(stream)][0].data(),
-          level.sumRe[static_cast<size_t>(stream)][1].data(), level.sumIm[static_cast<size_t>(stream)][1].data() }
+        { inputLeftRe, inputLeftIm, inputRightRe, inputRightIm },
+        { response[0] + responseBase, response[1] + responseBase, response[2] + responseBase, response[3] + responseBase,
+          response[4] + responseBase, response[5] + responseBase, response[6] + responseBase, response[7] + responseBase },
+        { stream.sum[0], stream.sum[1], stream.sum[2], stream.sum[3] }
     };
     const int bins = level.bins;
     int b = 0;

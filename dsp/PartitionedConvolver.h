@@ -42,6 +42,7 @@ public:
     static constexpr int headSamples = 32;
     static constexpr int numResponses = 4;
     static constexpr int numSlots = 2;
+    static constexpr int maxOutputs = 4;
 
     PartitionedConvolver();
     ~PartitionedConvolver();
@@ -49,8 +50,8 @@ public:
     PartitionedConvolver& operator=(const PartitionedConvolver&) = delete;
 
     // Sizes the signal state for responses of up to maxResponseSamples (longer ones are cut),
-    // a crossfade of crossfadeSamples and numOutputs outputs on the same input. Empties and
-    // releases every slot, switches every output on and resets.
+    // a crossfade of crossfadeSamples and numOutputs (up to maxOutputs) outputs on the same
+    // input. Empties and releases every slot, switches every output on and resets.
     void prepare(int maxResponseSamples, int crossfadeSamples, int numOutputs = 1);
     int getNumOutputs() const noexcept { return static_cast<int>(outputs.size()); }
 
@@ -71,7 +72,11 @@ public:
 
     // Switches an output on (it hears the input from now on) or off (it is cleared and costs
     // nothing); no change if it already is.
-    void setOutputActive(int output, bool active) noexcept;
+    void setOutputActive(int output, bool active) noexcept
+    {
+        if (outputs[static_cast<size_t>(output)].active != active)
+            switchOutput(output, active);
+    }
     bool isOutputActive(int output) const noexcept { return outputs[static_cast<size_t>(output)].active; }
 
     // Replaces the outputs with the convolution of the inputs; any number of samples per call.
@@ -125,7 +130,15 @@ private:
 
     void tick() noexcept;
     void forwardTransform(Level& level, std::int64_t periodStartTick) noexcept;
-    void multiplyAccumulate(Level& level, int stream, int partition) noexcept;
+    // One stream's response spectra (partition 0) at a level and the output spectra it sums into.
+    struct StreamSpectra
+    {
+        const float* response[8]; // re, im of left to left, left to right, right to left, right to right
+        float* sum[4];            // left output re, im, right output re, im
+    };
+    template <bool mayReachBack>
+    void multiplyAccumulate(const Level& level, const Output& output, const StreamSpectra& stream, int partition) noexcept;
+    void switchOutput(int output, bool active) noexcept;
     void inverseTransform(Level& level, int stream, std::int64_t periodStartTick) noexcept;
     void completeCrossfade(Output& output) noexcept;
     void resetOutput(int output) noexcept;
@@ -150,6 +163,7 @@ private:
     std::array<std::array<float, 2 * headSamples>, 2> headWindow {};
     int outputMask = 0;
     bool inputDirty = true;
+    std::int64_t latestJoin = 0; // the latest moment an output was switched on since the reset
     std::array<std::array<float, headSamples>, 4> scratch {};
 
     std::int64_t samplesDone = 0;

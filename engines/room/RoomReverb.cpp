@@ -498,21 +498,30 @@ float RoomReverb::processChunk(const float* const* input, float* const* output, 
     }
     convolver.process(left, right, pairChannels.data(), length);
 
-    // Equal-power blend of the pairs, then the output stage.
+    // Equal-power blend of the pairs, then the output stage. The silent outputs of inactive
+    // pairs would add nothing (exact zeros), so only the active pairs are summed.
+    std::array<int, numPairs> activePairs {};
+    int numActive = 0;
+    for (int p = 0; p < numPairs; ++p)
+        if (pairActive[static_cast<size_t>(p)])
+            activePairs[static_cast<size_t>(numActive++)] = p;
     float peak = 0.0f;
     const int channelsUsed = std::min(numChannels, 2);
     for (int j = 0; j < length; ++j)
     {
         const int i = offset + j;
         const float s = size.getNextValue();
-        const float weights[numPairs] = { pairWeight(s, 0), pairWeight(s, 1), pairWeight(s, 2) };
+        std::array<float, numPairs> weights {};
+        for (int a = 0; a < numActive; ++a)
+            weights[static_cast<size_t>(a)] = pairWeight(s, activePairs[static_cast<size_t>(a)]);
         const float makeup = makeupGain.getNextValue();
         const float wet = wetGain.at(i, numSamples);
         for (int c = 0; c < channelsUsed; ++c)
         {
             float sum = 0.0f;
-            for (int p = 0; p < numPairs; ++p)
-                sum += weights[p] * pairOutputs[static_cast<size_t>(p)][static_cast<size_t>(c)][static_cast<size_t>(j)];
+            for (int a = 0; a < numActive; ++a)
+                sum += weights[static_cast<size_t>(a)]
+                       * pairOutputs[static_cast<size_t>(activePairs[static_cast<size_t>(a)])][static_cast<size_t>(c)][static_cast<size_t>(j)];
             float x = outputLevel * sum;
             x = cutFilters.process(x, c);
             x = static_cast<float>(toneLowPass.process(x, c));
