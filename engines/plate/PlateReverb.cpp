@@ -485,10 +485,17 @@ float PlateReverb::processPass(const Block& block, int first, int count) noexcep
         sides[c].early.processBlock(early[c], count);
     }
 
-    // Tank. The modulators share one generator, so they advance sample by sample together.
-    modulatedReads(count);
-    for (auto& side : sides)
+    // Tank. Delay 1 and delay 2 are read first: a pass reaches only samples from before it.
+    // The halves' damping depends on nothing else of the pass, so it runs beside the
+    // modulators, which share one generator and advance sample by sample together.
+    for (size_t s = 0; s < 2; ++s)
+    {
+        auto& side = sides[s];
+        side.delay1.readBlock(side.delay1Length - 1, delayed[s], count);
         side.delay2.readBlock(side.delay2Length - 1, side.tankOutputs, count);
+    }
+    if (!modulatedReads(count, true))
+        dampBothSides(count);
 
     // The halves take each other's delay 2 output read above, so each runs its pass on its
     // own: side 0 takes side 1's output of the sample before, side 1 side 0's of this sample.
@@ -498,14 +505,12 @@ float PlateReverb::processPass(const Block& block, int first, int count) noexcep
     {
         auto& side = sides[s];
         modulatedAllpass(s, s == 0 ? previousTankOutputs : sides[0].tankOutputs, count);
-        side.delay1.readBlock(side.delay1Length - 1, delayed[s], count);
         side.delay1.pushBlock(tankSignal[s], count);
     }
-    dampBothSides(count);
     for (size_t s = 0; s < 2; ++s)
     {
         auto& side = sides[s];
-        float* z = tankSignal[s];
+        float* z = dampedSignal[s];
         for (auto& diffuser : side.diffusers)
             diffuser.processBlock(z, count);
         side.allpass2.processBlock(z, count);
@@ -575,13 +580,19 @@ void PlateReverb::preDelayPass(int count) noexcept
 // The modulated allpasses' read distances for one pass: the modulators' swing plus the
 // allpass length, counted from the write position at the pass's start. Passes that start no
 // segment step both modulators side by side.
-void PlateReverb::modulatedReads(int count) noexcept
+bool PlateReverb::modulatedReads(int count, bool withDamping) noexcept
 {
     modulators.setSpeed(speedFactor);
 #if CORVANE_BIQUAD_PAIR
     if (modulators.staysInSegments(count))
     {
-        // The operations of ModulatorPair::advance and setModulatedRead, a side per lane.
+        // The operations of ModulatorPair::advance and setModulatedRead, a side per lane, and
+        // when asked those of dampBothSides: two independent recursions in one loop, each
+        // running while the other waits on its latency.
+        __m128 dampedLanes = _mm_setr_ps(sides[0].dampingState, sides[1].dampingState, 0.0f, 0.0f);
+        __m128 lowLanes = _mm_setr_ps(sides[0].splitState, sides[1].splitState, 0.0f, 0.0f);
+        const __m128 damping = _mm_set1_ps(dampingCoefficient), split = _mm_set1_ps(splitCoefficient);
+        const __m128 highs = _mm_set1_ps(highGain), lows = _mm_set1_ps(lowGainRatio);
         auto& m = modulators;
         const __m128d one = _mm_set1_pd(1.0), half = _mm_set1_pd(0.5);
         const __m128d excursion = _mm_set1_pd(excursionSamples), depth = _mm_set1_pd(depthFactor);
@@ -611,6 +622,22 @@ void PlateReverb::modulatedReads(int count) noexcept
             lowest = _mm_min_pd(lowest, wholeValue);
             highest = _mm_max_pd(highest, wholeValue);
             index = _mm_add_pd(index, one);
+            if (withDamping)
+            {
+                const __m128 in = _mm_unpacklo_ps(_mm_load_ss(delayed[0] + k), _mm_load_ss(delayed[1] + k));
+                dampedLanes = _mm_add_ps(dampedLanes, _mm_mul_ps(_mm_sub_ps(in, dampedLanes), damping));
+                lowLanes = _mm_add_ps(lowLanes, _mm_mul_ps(_mm_sub_ps(dampedLanes, lowLanes), split));
+                const __m128 out = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(dampedLanes, lowLanes), highs), _mm_mul_ps(lowLanes, lows));
+                _mm_store_ss(dampedSignal[0] + k, out);
+                _mm_store_ss(dampedSignal[1] + k, _mm_shuffle_ps(out, out, _MM_SHUFFLE(1, 1, 1, 1)));
+            }
+        }
+        if (withDamping)
+        {
+            sides[0].dampingState = _mm_cvtss_f32(dampedLanes);
+            sides[1].dampingState = _mm_cvtss_f32(_mm_shuffle_ps(dampedLanes, dampedLanes, _MM_SHUFFLE(1, 1, 1, 1)));
+            sides[0].splitState = _mm_cvtss_f32(lowLanes);
+            sides[1].splitState = _mm_cvtss_f32(_mm_shuffle_ps(lowLanes, lowLanes, _MM_SHUFFLE(1, 1, 1, 1)));
         }
         _mm_storeu_pd(m.phase, phase);
         _mm_storeu_pd(m.cosPhase, c);
@@ -619,7 +646,7 @@ void PlateReverb::modulatedReads(int count) noexcept
         sides[1].nearestRead = _mm_cvtsd_si32(_mm_unpackhi_pd(lowest, lowest));
         sides[0].farthestRead = _mm_cvtsd_si32(highest);
         sides[1].farthestRead = _mm_cvtsd_si32(_mm_unpackhi_pd(highest, highest));
-        return;
+        return withDamping;
     }
 #endif
     for (auto& side : sides)
@@ -634,6 +661,7 @@ void PlateReverb::modulatedReads(int count) noexcept
         for (size_t s = 0; s < 2; ++s)
             setModulatedRead(sides[s], k, values[s] * excursionSamples * depthFactor);
     }
+    return false;
 }
 
 void PlateReverb::setModulatedRead(TankSide& side, int k, double swingSamples) const noexcept
@@ -765,7 +793,7 @@ void PlateReverb::modulatedAllpass(size_t s, const float* feedback, int count) n
     side.modulated.pushBlock(written, count);
 }
 
-// Both halves' two-band damping over one pass, from delayed into tankSignal: the lows below
+// Both halves' two-band damping over one pass, from delayed into dampedSignal: the lows below
 // the split pass lowGainRatio, the rest highGain. The halves run side by side.
 void PlateReverb::dampBothSides(int count) noexcept
 {
@@ -780,8 +808,8 @@ void PlateReverb::dampBothSides(int count) noexcept
         damped = _mm_add_ps(damped, _mm_mul_ps(_mm_sub_ps(in, damped), damping));
         low = _mm_add_ps(low, _mm_mul_ps(_mm_sub_ps(damped, low), split));
         const __m128 out = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(damped, low), high), _mm_mul_ps(low, lows));
-        _mm_store_ss(tankSignal[0] + k, out);
-        _mm_store_ss(tankSignal[1] + k, _mm_shuffle_ps(out, out, _MM_SHUFFLE(1, 1, 1, 1)));
+        _mm_store_ss(dampedSignal[0] + k, out);
+        _mm_store_ss(dampedSignal[1] + k, _mm_shuffle_ps(out, out, _MM_SHUFFLE(1, 1, 1, 1)));
     }
     sides[0].dampingState = _mm_cvtss_f32(damped);
     sides[1].dampingState = _mm_cvtss_f32(_mm_shuffle_ps(damped, damped, _MM_SHUFFLE(1, 1, 1, 1)));
@@ -796,7 +824,7 @@ void PlateReverb::dampBothSides(int count) noexcept
         {
             damped += (delayed[s][k] - damped) * dampingCoefficient;
             low += (damped - low) * splitCoefficient;
-            tankSignal[s][k] = (damped - low) * highGain + low * lowGainRatio;
+            dampedSignal[s][k] = (damped - low) * highGain + low * lowGainRatio;
         }
         side.dampingState = damped;
         side.splitState = low;

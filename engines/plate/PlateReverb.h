@@ -146,7 +146,8 @@ private:
 
     float processPass(const Block& block, int first, int count) noexcept;
     void preDelayPass(int count) noexcept;
-    void modulatedReads(int count) noexcept;
+    // Returns whether it also ran dampBothSides, as asked (only where it has a loop to share).
+    bool modulatedReads(int count, bool withDamping) noexcept;
     void modulatedAllpass(size_t s, const float* feedback, int count) noexcept;
     void dampBothSides(int count) noexcept;
     void mixTaps(int o, int count) noexcept;
@@ -205,6 +206,7 @@ private:
     float early[2][maxFramesPerPass] {};
     float tankSignal[2][maxFramesPerPass] {}; // each half's signal through its pass
     float delayed[2][maxFramesPerPass] {};    // what each half's delay 1 gives
+    float dampedSignal[2][maxFramesPerPass] {}; // and that after the damping
     // The span of a pass's modulated reads, copied out of the line; wider spans are gathered
     // read by read.
     static constexpr int readWindowSize = 4 * maxFramesPerPass;
