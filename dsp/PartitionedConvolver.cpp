@@ -156,6 +156,7 @@ void PartitionedConvolver::prepare(int maxResponseSamples, int crossfadeSamples,
     maxSamples = std::max(1, maxResponseSamples);
     fadeLength = std::max(1, crossfadeSamples);
     outputs = std::vector<Output>(static_cast<size_t>(std::clamp(numOutputs, 1, maxOutputs)));
+    listActiveOutputs();
     for (auto& output : outputs)
         for (auto& slot : output.slots)
             slot = std::make_unique<Slot>();
@@ -336,6 +337,7 @@ void PartitionedConvolver::switchOutput(int outputIndex, bool active) noexcept
 {
     auto& output = outputs[static_cast<size_t>(outputIndex)];
     output.active = active;
+    listActiveOutputs();
     resetOutput(outputIndex);
     // Switched on after the reset, it joins each level at the level's next period: every block
     // transformed before then ended before this moment.
@@ -343,6 +345,14 @@ void PartitionedConvolver::switchOutput(int outputIndex, bool active) noexcept
         for (auto& level : levels)
             for (int s = 0; s < numSlots; ++s)
                 level->running[static_cast<size_t>(numSlots * outputIndex + s)] = 0;
+}
+
+void PartitionedConvolver::listActiveOutputs() noexcept
+{
+    numActiveOutputs = 0;
+    for (int o = 0; o < getNumOutputs(); ++o)
+        if (outputs[static_cast<size_t>(o)].active)
+            activeOutputs[static_cast<size_t>(numActiveOutputs++)] = o;
 }
 
 void PartitionedConvolver::clearOutputRing(Output& output, int slot) noexcept
@@ -461,11 +471,10 @@ void PartitionedConvolver::process(const float* inputLeft, const float* inputRig
         }
 
         const int outputPosition = static_cast<int>(samplesDone & outputMask);
-        for (int o = 0; o < getNumOutputs(); ++o)
+        for (int a = 0; a < numActiveOutputs; ++a)
         {
+            const int o = activeOutputs[static_cast<size_t>(a)];
             auto& output = outputs[static_cast<size_t>(o)];
-            if (! output.active)
-                continue;
             output.ringDirty[static_cast<size_t>(output.current)] = true;
             if (output.crossfading)
                 output.ringDirty[static_cast<size_t>(output.incoming)] = true;
@@ -519,11 +528,14 @@ void PartitionedConvolver::tick() noexcept
     // The streams that run this step (none switches on or off within it).
     std::array<int, numSlots * maxOutputs> runningStreams {};
     int numRunning = 0;
-    for (int o = 0; o < getNumOutputs(); ++o)
-        if (outputs[static_cast<size_t>(o)].active)
-            for (int s = 0; s < numSlots; ++s)
-                if (streamRuns(numSlots * o + s))
-                    runningStreams[static_cast<size_t>(numRunning++)] = numSlots * o + s;
+    for (int a = 0; a < numActiveOutputs; ++a)
+    {
+        const int o = activeOutputs[static_cast<size_t>(a)];
+        const auto& output = outputs[static_cast<size_t>(o)];
+        runningStreams[static_cast<size_t>(numRunning++)] = numSlots * o + output.current;
+        if (output.crossfading)
+            runningStreams[static_cast<size_t>(numRunning++)] = numSlots * o + output.incoming;
+    }
 
     for (auto& levelPointer : levels)
     {

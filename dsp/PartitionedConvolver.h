@@ -139,6 +139,7 @@ private:
     template <bool mayReachBack>
     void multiplyAccumulate(const Level& level, const Output& output, const StreamSpectra& stream, int partition) noexcept;
     void switchOutput(int output, bool active) noexcept;
+    void listActiveOutputs() noexcept;
     void inverseTransform(Level& level, int stream, std::int64_t periodStartTick) noexcept;
     void completeCrossfade(Output& output) noexcept;
     void resetOutput(int output) noexcept;
@@ -154,6 +155,8 @@ private:
 
     std::vector<std::unique_ptr<Level>> levels;
     std::vector<Output> outputs;
+    std::array<int, maxOutputs> activeOutputs {}; // the outputs switched on, in order
+    int numActiveOutputs = 0;
     int maxSamples = 0;
 
     // Input history (both channels) for the transforms, and the head's window: 31 samples
