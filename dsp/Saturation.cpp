@@ -141,109 +141,94 @@ bool tanh4(const float* x, float* y) noexcept
 }
 #endif
 
-// tanh through expm1 in double: expm1(u) = 2^k (1 + expm1(r)) - 1 with u = k ln2 + r, |r| <=
-// ln2 / 2 (ln2 split in a high part whose products with k are exact and a low part, as
-// fdlibm splits it), expm1(r) from its Taylor series to r^10 (relative error below 1e-12
-// there), then tanh |x| = expm1(2 |x|) / (expm1(2 |x|) + 2), which has no cancellation.
-constexpr double ln2High = 6.93147180369123816490e-01;
-constexpr double ln2Low = 1.90821492927058770002e-10;
-constexpr double inverseLn2 = 1.44269504088896338700e+00;
-// 2 |x| is held here: tanh rounds to 1 in float from |x| = 9.1 on, and 2^k stays far from
-// overflow.
-constexpr double largestDoubledArgument = 40.0;
-constexpr int seriesTerms = 10;
-// 1 / (n + 1)! for n = 0 .. 9: expm1(r) = r (1 + r / 2 + r^2 / 6 + ...).
-constexpr double seriesCoefficients[seriesTerms] = { 1.0,
-                                                     1.0 / 2.0,
-                                                     1.0 / 6.0,
-                                                     1.0 / 24.0,
-                                                     1.0 / 120.0,
-                                                     1.0 / 720.0,
-                                                     1.0 / 5040.0,
-                                                     1.0 / 40320.0,
-                                                     1.0 / 362880.0,
-                                                     1.0 / 3628800.0 };
+// tanh in float, four lanes: below |x| = 0.55 an odd polynomial x + x s P(s), s = x^2, P
+// the Chebyshev interpolant of degree 4 of (tanh x / x - 1) / s there (relative error 4e-9);
+// above it 1 - 2 / (exp(2 |x|) + 1), which has no cancellation there (the result is at least
+// 0.5), with exp(u) = 2^k exp(r), u = k ln2 + r (ln2 split in a high part whose products with
+// k are exact and a low part), exp(r) from its Taylor series to r^7 (truncation below 1e-8).
+constexpr float smallTanhLimit = 0.55f;
+constexpr float smallTanhSeries[5] = { -0.3333333200797761f, 0.1333311372903741f, -0.05390942882866529f,
+                                       0.021309388667870473f, -0.006610227834504093f };
+constexpr float ln2HighFloat = 0.693145751953125f; // 0x3f317200: products with k < 512 are exact
+constexpr float ln2LowFloat = 1.428606765330187045e-06f;
+constexpr float inverseLn2Float = 1.44269504088896341f;
+constexpr float largestDoubledFloat = 40.0f; // tanh rounds to 1 from |x| = 9.1 on
+constexpr float expSeries[8] = { 1.0f, 1.0f, 1.0f / 2.0f, 1.0f / 6.0f, 1.0f / 24.0f, 1.0f / 120.0f, 1.0f / 720.0f, 1.0f / 5040.0f };
 
-// The series 1 + r / 2 + ... + r^9 / 10! in Estrin's order (pairs, then pairs of pairs with
-// r^2, r^4 and r^8), which shortens the chain of dependent operations from twenty to about
-// eight; Value is double or a pair of doubles with the same operations.
 template <typename Value>
-CORVANE_TANH_INLINE Value seriesAt(Value r) noexcept
+CORVANE_TANH_INLINE Value smallTanh(Value a) noexcept
 {
-    const auto c = [](int i) { return Value(seriesCoefficients[i]); };
-    const Value r2 = r * r;
-    const Value r4 = r2 * r2;
-    const Value r8 = r4 * r4;
-    const Value p01 = c(0) + c(1) * r, p23 = c(2) + c(3) * r, p45 = c(4) + c(5) * r, p67 = c(6) + c(7) * r;
-    const Value p89 = c(8) + c(9) * r;
-    const Value p03 = p01 + p23 * r2, p47 = p45 + p67 * r2;
-    return (p03 + p47 * r4) + p89 * r8;
+    const Value s = a * a;
+    Value p = Value(smallTanhSeries[4]);
+    for (int i = 3; i >= 0; --i)
+        p = Value(smallTanhSeries[i]) + s * p;
+    return a + a * (s * p);
 }
 
-#if CORVANE_TANH_SSE2
-// Two doubles with the arithmetic operators, for seriesAt.
-struct Double2
+template <typename Value>
+CORVANE_TANH_INLINE Value expOfReduced(Value r) noexcept
 {
-    __m128d v;
-    Double2(double x) noexcept : v(_mm_set1_pd(x)) {}
-    Double2(__m128d x) noexcept : v(x) {}
-};
-CORVANE_TANH_INLINE Double2 operator+(Double2 a, Double2 b) noexcept { return _mm_add_pd(a.v, b.v); }
-CORVANE_TANH_INLINE Double2 operator*(Double2 a, Double2 b) noexcept { return _mm_mul_pd(a.v, b.v); }
-#endif
+    Value p = Value(expSeries[7]);
+    for (int i = 6; i >= 0; --i)
+        p = Value(expSeries[i]) + r * p;
+    return p;
+}
 
-// One value; NaN stays NaN, infinities give +-1, -0 gives -0.
-float roundedTanh(float x) noexcept
+// One value, as the four lanes compute it; NaN stays NaN, infinities give +-1, -0 gives -0.
+float floatTanh(float x) noexcept
 {
-    const double magnitude = std::fabs(static_cast<double>(x));
-    const double u = std::min(2.0 * magnitude, largestDoubledArgument);
-    if (std::isnan(u))
+    const float a = std::fabs(x);
+    if (std::isnan(a))
         return x;
-    const double k = std::nearbyint(u * inverseLn2);
-    const double r = (u - k * ln2High) - k * ln2Low;
-    const double expm1R = r * seriesAt(r);
-    const double expm1U = k == 0.0 ? expm1R : std::ldexp(expm1R + 1.0, static_cast<int>(k)) - 1.0;
-    return static_cast<float>(std::copysign(expm1U / (expm1U + 2.0), static_cast<double>(x)));
+    if (a < smallTanhLimit)
+        return std::copysign(smallTanh(a), x);
+    const float u = std::min(a + a, largestDoubledFloat);
+    const float k = std::nearbyint(u * inverseLn2Float);
+    const float r = (u - k * ln2HighFloat) - k * ln2LowFloat;
+    const float e = std::ldexp(expOfReduced(r), static_cast<int>(k));
+    return std::copysign(1.0f - 2.0f / (e + 1.0f), x);
 }
 
 #if CORVANE_TANH_SSE2
-// roundedTanh of two values held as doubles, lane by lane with the same operations (2^k
-// made from its exponent bits: k is 0 .. 58 here, so the product is exact as ldexp's is).
-CORVANE_TANH_INLINE __m128d roundedTanh2(__m128d x) noexcept
+struct Float4Ops
 {
-    const __m128d signBit = _mm_set1_pd(-0.0);
-    const __m128d magnitude = _mm_andnot_pd(signBit, x);
+    __m128 v;
+    Float4Ops(float x) noexcept : v(_mm_set1_ps(x)) {}
+    Float4Ops(__m128 x) noexcept : v(x) {}
+};
+CORVANE_TANH_INLINE Float4Ops operator+(Float4Ops a, Float4Ops b) noexcept { return _mm_add_ps(a.v, b.v); }
+CORVANE_TANH_INLINE Float4Ops operator*(Float4Ops a, Float4Ops b) noexcept { return _mm_mul_ps(a.v, b.v); }
+
+CORVANE_TANH_INLINE __m128 floatTanh4(__m128 x) noexcept
+{
+    const __m128 signBit = _mm_set1_ps(-0.0f);
+    const __m128 a = _mm_andnot_ps(signBit, x);
+    const __m128 small = smallTanh(Float4Ops { a }).v;
     // min keeps a NaN u (its second operand), which then runs through as NaN.
-    const __m128d u = _mm_min_pd(_mm_set1_pd(largestDoubledArgument), _mm_add_pd(magnitude, magnitude));
-    const __m128i k = _mm_cvtpd_epi32(_mm_mul_pd(u, _mm_set1_pd(inverseLn2)));
-    const __m128d kd = _mm_cvtepi32_pd(k);
-    const __m128d r = _mm_sub_pd(_mm_sub_pd(u, _mm_mul_pd(kd, _mm_set1_pd(ln2High))), _mm_mul_pd(kd, _mm_set1_pd(ln2Low)));
-    const __m128d expm1R = _mm_mul_pd(r, seriesAt(Double2 { r }).v);
-    const __m128i exponent = _mm_slli_epi64(_mm_add_epi64(_mm_unpacklo_epi32(k, _mm_setzero_si128()), _mm_set1_epi64x(1023)), 52);
-    const __m128d one = _mm_set1_pd(1.0);
-    const __m128d scaled = _mm_sub_pd(_mm_mul_pd(_mm_add_pd(expm1R, one), _mm_castsi128_pd(exponent)), one);
-    const __m128d kIsZero = _mm_cmpeq_pd(kd, _mm_setzero_pd());
-    const __m128d expm1U = _mm_or_pd(_mm_and_pd(kIsZero, expm1R), _mm_andnot_pd(kIsZero, scaled));
-    const __m128d t = _mm_div_pd(expm1U, _mm_add_pd(expm1U, _mm_set1_pd(2.0)));
-    return _mm_or_pd(t, _mm_and_pd(x, signBit));
+    const __m128 u = _mm_min_ps(_mm_set1_ps(largestDoubledFloat), _mm_add_ps(a, a));
+    const __m128i k = _mm_cvtps_epi32(_mm_mul_ps(u, _mm_set1_ps(inverseLn2Float)));
+    const __m128 kf = _mm_cvtepi32_ps(k);
+    const __m128 r = _mm_sub_ps(_mm_sub_ps(u, _mm_mul_ps(kf, _mm_set1_ps(ln2HighFloat))), _mm_mul_ps(kf, _mm_set1_ps(ln2LowFloat)));
+    const __m128 e = _mm_castsi128_ps(_mm_add_epi32(_mm_castps_si128(expOfReduced(Float4Ops { r }).v), _mm_slli_epi32(k, 23)));
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 large = _mm_sub_ps(one, _mm_div_ps(_mm_set1_ps(2.0f), _mm_add_ps(e, one)));
+    const __m128 isSmall = _mm_cmplt_ps(a, _mm_set1_ps(smallTanhLimit));
+    const __m128 magnitude = _mm_or_ps(_mm_and_ps(isSmall, small), _mm_andnot_ps(isSmall, large));
+    return _mm_or_ps(magnitude, _mm_and_ps(x, signBit));
 }
 #endif
+
 } // namespace
 
-void roundedTanhBlock(const float* x, float* y, int n) noexcept
+void floatTanhBlock(const float* x, float* y, int n) noexcept
 {
     int i = 0;
 #if CORVANE_TANH_SSE2
     for (; i + 4 <= n; i += 4)
-    {
-        const __m128 in = _mm_loadu_ps(x + i);
-        const __m128 low = _mm_cvtpd_ps(roundedTanh2(_mm_cvtps_pd(in)));
-        const __m128 high = _mm_cvtpd_ps(roundedTanh2(_mm_cvtps_pd(_mm_movehl_ps(in, in))));
-        _mm_storeu_ps(y + i, _mm_movelh_ps(low, high));
-    }
+        _mm_storeu_ps(y + i, floatTanh4(_mm_loadu_ps(x + i)));
 #endif
     for (; i < n; ++i)
-        y[i] = roundedTanh(x[i]);
+        y[i] = floatTanh(x[i]);
 }
 
 void tanhBlock(const float* x, float* y, int n) noexcept
@@ -275,7 +260,7 @@ void tanhBlock(const float* x, float* y, int n) noexcept
 
 void biasedTanhBlock(float* x, int n, float bias) noexcept
 {
-    roundedTanhBlock(x, x, n);
+    floatTanhBlock(x, x, n);
     const float tanhBias = std::tanh(bias);
     for (int i = 0; i < n; ++i)
         x[i] = x[i] / (1.0f + x[i] * tanhBias);

@@ -27,14 +27,12 @@ inline float biasedTanh(float x, float bias) noexcept
 // a value of 22 or more in size, or NaN, goes through std::tanh.
 void tanhBlock(const float* x, float* y, int n) noexcept;
 
-// tanh of x[0 .. n) into y[0 .. n) (the two may be the same array), each value evaluated in
-// double precision and rounded once, so within half a unit in the last place of the true tanh
-// but for rare ties (the C library's float tanh strays further); about half the work of
-// tanhBlock. Two values at a time where the processor has SSE2, the same arithmetic in plain
-// doubles elsewhere, so results do not depend on the instruction set.
-void roundedTanhBlock(const float* x, float* y, int n) noexcept;
+// tanh of x[0 .. n) into y[0 .. n) (the two may be the same array) in float arithmetic, within
+// one unit in the last place of the true tanh; four at a time where the processor has SSE2,
+// the same operations one by one elsewhere.
+void floatTanhBlock(const float* x, float* y, int n) noexcept;
 
-// biasedTanh of x[0 .. n), in place, with roundedTanhBlock for the tanh of x.
+// biasedTanh of x[0 .. n), in place, with floatTanhBlock for the tanh of x.
 void biasedTanhBlock(float* x, int n, float bias) noexcept;
 
 // Output clipper: linear up to |x| = 1, then a tanh knee that never exceeds 2.

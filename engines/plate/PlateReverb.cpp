@@ -471,7 +471,7 @@ float PlateReverb::processPass(const Block& block, int first, int count) noexcep
     }
     for (auto* channel : driven)
     {
-        dsp::roundedTanhBlock(channel, channel, count);
+        dsp::floatTanhBlock(channel, channel, count);
         for (int k = 0; k < count; ++k)
             channel[k] = dsp::biasedTanhOfTanh(channel[k], driveBias) * inputGains[k];
     }

@@ -1,9 +1,10 @@
 // A golden render of the plate: every setting the engine has, moved while it runs, hashed
 // bit for bit. It guards speed work on the engine: a faster version must give exactly the
 // same samples. The hashes were taken from the plain per-sample version of the engine, and
-// taken again when the input drive's tanh moved from the C library's float tanh to
-// dsp::roundedTanhBlock (closer to the true tanh; the render moved by at most 7.5e-8, 2.5
-// float steps at its peak).
+// taken again each time the input drive's tanh changed: from the C library's float tanh to
+// one evaluated in double (the render moved by at most 7.5e-8, 2.5 float steps at its peak),
+// then to dsp::floatTanhBlock (at most 6.7e-8, 3 float steps at its peak); both are closer
+// to the true tanh than the library's.
 #include "dsp/Random.h"
 #include "engines/plate/PlateReverb.h"
 
@@ -121,9 +122,9 @@ TEST_P(PlateGolden, RendersBitForBitAsThePlainEngineDid)
 }
 
 INSTANTIATE_TEST_SUITE_P(Renders, PlateGolden,
-                         ::testing::Values(GoldenCase { "Stereo48000", 48000.0, 2, 0x0d47ab42334cfd2dULL },
-                                           GoldenCase { "Stereo44100", 44100.0, 2, 0x54eff66edb923bb0ULL },
-                                           GoldenCase { "Mono96000", 96000.0, 1, 0x09e89093bedbf70eULL }),
+                         ::testing::Values(GoldenCase { "Stereo48000", 48000.0, 2, 0x35f1c6382d0bd0c7ULL },
+                                           GoldenCase { "Stereo44100", 44100.0, 2, 0x8edd927e2ffb2d23ULL },
+                                           GoldenCase { "Mono96000", 96000.0, 1, 0x41c0328fedb2afcaULL }),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 } // namespace
 } // namespace corvane
