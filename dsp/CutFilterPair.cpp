@@ -93,7 +93,9 @@ void CutFilterPair::setCutoffs(float lowCutHz, float highCutHz, bool immediate) 
 void CutFilterPair::advance(int numSamples, bool force) noexcept
 {
     const auto rate = static_cast<float>(numSamples / (fadeSeconds * sampleRate));
-    const auto k = static_cast<float>(1.0 - std::exp(-numSamples / (glideTimeConstantSeconds * sampleRate)));
+    // The glide step costs an exp: only worked out while a cutoff is on its way.
+    const bool gliding = lowCutCurrent != lowCutTarget || highCutCurrent != highCutTarget;
+    const auto k = gliding ? static_cast<float>(1.0 - std::exp(-numSamples / (glideTimeConstantSeconds * sampleRate))) : 0.0f;
 
     const bool lowCutMoved = glideCutoff(lowCutCurrent, lowCutTarget, k);
     const bool highCutMoved = glideCutoff(highCutCurrent, highCutTarget, k);
