@@ -833,7 +833,7 @@ void PlateReverb::dampBothSides(int count) noexcept
 }
 
 // One output channel's early diffusion and taps over a pass into outputMix, added in tap
-// order. When no tap's samples wrap round their line, the taps are read in place, four
+// order, times the output level. When no tap's samples wrap round their line, the taps are read in place, four
 // samples of every tap at a time.
 void PlateReverb::mixTaps(int o, int count) noexcept
 {
@@ -852,6 +852,8 @@ void PlateReverb::mixTaps(int o, int count) noexcept
             acc[k] = earlyWeight * early[o][k];
         for (const auto& tap : outputTaps)
             tankLine(tap.line).addScaledBlock(tap.distance + count - 1, tap.sign, acc, count);
+        for (int k = 0; k < count; ++k)
+            acc[k] *= outputLevel;
         return;
     }
     int k = 0;
@@ -859,13 +861,13 @@ void PlateReverb::mixTaps(int o, int count) noexcept
     __m128 signs[numTapsPerOutput];
     for (size_t t = 0; t < outputTaps.size(); ++t)
         signs[t] = _mm_set1_ps(outputTaps[t].sign);
-    const __m128 weight = _mm_set1_ps(earlyWeight);
+    const __m128 weight = _mm_set1_ps(earlyWeight), level = _mm_set1_ps(outputLevel);
     for (; k + 4 <= count; k += 4)
     {
         __m128 sum = _mm_mul_ps(weight, _mm_loadu_ps(early[o] + k));
         for (size_t t = 0; t < outputTaps.size(); ++t)
             sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(tapSamples[t] + k), signs[t]));
-        _mm_storeu_ps(acc + k, sum);
+        _mm_storeu_ps(acc + k, _mm_mul_ps(sum, level));
     }
 #endif
     for (; k < count; ++k)
@@ -873,12 +875,12 @@ void PlateReverb::mixTaps(int o, int count) noexcept
         float sum = earlyWeight * early[o][k];
         for (size_t t = 0; t < outputTaps.size(); ++t)
             sum += tapSamples[t][k] * outputTaps[t].sign;
-        acc[k] = sum;
+        acc[k] = sum * outputLevel;
     }
 }
 
-// The output level, the cut filters and the tone low-pass over one pass of outputMix, in
-// place; the two channels side by side where the processor allows.
+// The cut filters and the tone low-pass over one pass of outputMix, in place; the two
+// channels side by side where the processor allows.
 void PlateReverb::filterOutput(int numChannels, int count) noexcept
 {
 #if CORVANE_BIQUAD_PAIR
@@ -889,16 +891,18 @@ void PlateReverb::filterOutput(int numChannels, int count) noexcept
         const bool highCutOn = cutFilters.getHighCutEnable() > 0.0f;
         const __m128 lowCutEnable = _mm_set1_ps(cutFilters.getLowCutEnable());
         const __m128 highCutEnable = _mm_set1_ps(cutFilters.getHighCutEnable());
-        const __m128 level = _mm_set1_ps(outputLevel);
+        // A section fully faded in takes x + (out - x): the product with 1 is exact.
+        const bool lowCutFull = cutFilters.getLowCutEnable() == 1.0f;
+        const bool highCutFull = cutFilters.getHighCutEnable() == 1.0f;
         for (int k = 0; k < count; ++k)
         {
-            __m128 x = _mm_mul_ps(_mm_setr_ps(outputMix[0][k], outputMix[1][k], 0.0f, 0.0f), level);
+            __m128 x = _mm_unpacklo_ps(_mm_load_ss(outputMix[0] + k), _mm_load_ss(outputMix[1] + k));
             const __m128 lowCutOut = _mm_cvtpd_ps(lowCut.process(_mm_cvtps_pd(x)));
             if (lowCutOn)
-                x = _mm_add_ps(x, _mm_mul_ps(_mm_sub_ps(lowCutOut, x), lowCutEnable));
+                x = _mm_add_ps(x, lowCutFull ? _mm_sub_ps(lowCutOut, x) : _mm_mul_ps(_mm_sub_ps(lowCutOut, x), lowCutEnable));
             const __m128 highCutOut = _mm_cvtpd_ps(highCut.process(_mm_cvtps_pd(x)));
             if (highCutOn)
-                x = _mm_add_ps(x, _mm_mul_ps(_mm_sub_ps(highCutOut, x), highCutEnable));
+                x = _mm_add_ps(x, highCutFull ? _mm_sub_ps(highCutOut, x) : _mm_mul_ps(_mm_sub_ps(highCutOut, x), highCutEnable));
             x = _mm_cvtpd_ps(toneCut.process(_mm_cvtps_pd(x)));
             _mm_store_ss(outputMix[0] + k, x);
             _mm_store_ss(outputMix[1] + k, _mm_shuffle_ps(x, x, _MM_SHUFFLE(1, 1, 1, 1)));
@@ -909,7 +913,7 @@ void PlateReverb::filterOutput(int numChannels, int count) noexcept
     for (int o = 0; o < numChannels; ++o)
         for (int k = 0; k < count; ++k)
         {
-            const float x = cutFilters.process(outputMix[o][k] * outputLevel, o);
+            const float x = cutFilters.process(outputMix[o][k], o);
             outputMix[o][k] = static_cast<float>(toneLowPass.process(x, o));
         }
 }
