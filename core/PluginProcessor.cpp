@@ -283,9 +283,10 @@ void CorvaneEffectsAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer
         const int n = std::min(subBlockSize, numSamples - start);
         float* const block[2] = { channelData[0] + start, channels > 1 ? channelData[1] + start : nullptr };
 
-        // The input as it came, and the copy the engines read, with non-finite samples as 0.
-        float raw[2][subBlockSize] = {};
-        float engineInput[2][subBlockSize] = {};
+        // The input as it came, and the copy the engines read, with non-finite samples as 0:
+        // filled for the channels in use, the only ones anything reads.
+        float raw[2][subBlockSize];
+        float engineInput[2][subBlockSize];
         for (int ch = 0; ch < channels; ++ch)
             for (int i = 0; i < n; ++i)
             {

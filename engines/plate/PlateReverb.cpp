@@ -546,11 +546,17 @@ void PlateReverb::preDelayPass(int count) noexcept
         {
             auto& line = inputs[static_cast<size_t>(c)].preDelay;
             line.pushBlock(driven[c], count);
-            line.readBlock(stillWhole + count - 1, preDelayNear[c], count);
-            line.readBlock(stillWhole + count, preDelayFar[c], count);
+            // far[k] is the sample before near[k]: both lie in one run of count + 1 samples,
+            // read in place unless that run wraps round the line.
+            const float* run = line.contiguousBlock(stillWhole + count, count + 1);
+            if (run == nullptr)
+            {
+                line.readBlock(stillWhole + count, preDelayFar[c], count + 1);
+                run = preDelayFar[c];
+            }
             for (int k = 0; k < count; ++k)
             {
-                const float a = preDelayNear[c][k], b = preDelayFar[c][k];
+                const float a = run[k + 1], b = run[k];
                 preDelayNear[c][k] = a + (b - a) * fraction;
             }
         }

@@ -201,7 +201,8 @@ private:
         float a[maxFramesPerPass], b[maxFramesPerPass], c[maxFramesPerPass], d[maxFramesPerPass];
     } readPoints {};
     float driven[2][maxFramesPerPass] {}; // each channel's input after the drive
-    float preDelayNear[2][maxFramesPerPass] {}, preDelayFar[2][maxFramesPerPass] {}; // a still pre-delay's reads
+    // A still pre-delay's reads: the interpolated ones, and a run of raw ones where the line wraps.
+    float preDelayNear[2][maxFramesPerPass] {}, preDelayFar[2][maxFramesPerPass + 1] {};
     float diffused[2][maxFramesPerPass] {};
     float early[2][maxFramesPerPass] {};
     float tankSignal[2][maxFramesPerPass] {}; // each half's signal through its pass
