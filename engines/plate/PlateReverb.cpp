@@ -583,6 +583,45 @@ void PlateReverb::preDelayPass(int count) noexcept
     }
 }
 
+#if CORVANE_BIQUAD_PAIR
+// Both halves' two-band damping side by side, a half per lane, from delayed into
+// dampedSignal: the lows below the split pass lowGainRatio, the rest highGain. It takes the
+// halves' states when made and gives them back when destroyed.
+struct PlateReverb::DampingLanes
+{
+    PlateReverb& plate;
+    __m128 damped, low;
+    const __m128 damping, split, high, lows;
+
+    explicit DampingLanes(PlateReverb& owner) noexcept
+        : plate(owner), damped(_mm_setr_ps(owner.sides[0].dampingState, owner.sides[1].dampingState, 0.0f, 0.0f)),
+          low(_mm_setr_ps(owner.sides[0].splitState, owner.sides[1].splitState, 0.0f, 0.0f)),
+          damping(_mm_set1_ps(owner.dampingCoefficient)), split(_mm_set1_ps(owner.splitCoefficient)),
+          high(_mm_set1_ps(owner.highGain)), lows(_mm_set1_ps(owner.lowGainRatio))
+    {
+    }
+    ~DampingLanes()
+    {
+        plate.sides[0].dampingState = _mm_cvtss_f32(damped);
+        plate.sides[1].dampingState = _mm_cvtss_f32(_mm_shuffle_ps(damped, damped, _MM_SHUFFLE(1, 1, 1, 1)));
+        plate.sides[0].splitState = _mm_cvtss_f32(low);
+        plate.sides[1].splitState = _mm_cvtss_f32(_mm_shuffle_ps(low, low, _MM_SHUFFLE(1, 1, 1, 1)));
+    }
+    DampingLanes(const DampingLanes&) = delete;
+    DampingLanes& operator=(const DampingLanes&) = delete;
+
+    void step(int k) noexcept
+    {
+        const __m128 in = _mm_unpacklo_ps(_mm_load_ss(plate.delayed[0] + k), _mm_load_ss(plate.delayed[1] + k));
+        damped = _mm_add_ps(damped, _mm_mul_ps(_mm_sub_ps(in, damped), damping));
+        low = _mm_add_ps(low, _mm_mul_ps(_mm_sub_ps(damped, low), split));
+        const __m128 out = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(damped, low), high), _mm_mul_ps(low, lows));
+        _mm_store_ss(plate.dampedSignal[0] + k, out);
+        _mm_store_ss(plate.dampedSignal[1] + k, _mm_shuffle_ps(out, out, _MM_SHUFFLE(1, 1, 1, 1)));
+    }
+};
+#endif
+
 // The modulated allpasses' read distances for one pass: the modulators' swing plus the
 // allpass length, counted from the write position at the pass's start. Passes that start no
 // segment step both modulators side by side.
@@ -595,10 +634,7 @@ bool PlateReverb::modulatedReads(int count, bool withDamping) noexcept
         // The operations of ModulatorPair::advance and setModulatedRead, a side per lane, and
         // when asked those of dampBothSides: two independent recursions in one loop, each
         // running while the other waits on its latency.
-        __m128 dampedLanes = _mm_setr_ps(sides[0].dampingState, sides[1].dampingState, 0.0f, 0.0f);
-        __m128 lowLanes = _mm_setr_ps(sides[0].splitState, sides[1].splitState, 0.0f, 0.0f);
-        const __m128 damping = _mm_set1_ps(dampingCoefficient), split = _mm_set1_ps(splitCoefficient);
-        const __m128 highs = _mm_set1_ps(highGain), lows = _mm_set1_ps(lowGainRatio);
+        DampingLanes dampingLanes(*this);
         auto& m = modulators;
         const __m128d one = _mm_set1_pd(1.0), half = _mm_set1_pd(0.5);
         const __m128d excursion = _mm_set1_pd(excursionSamples), depth = _mm_set1_pd(depthFactor);
@@ -629,21 +665,7 @@ bool PlateReverb::modulatedReads(int count, bool withDamping) noexcept
             highest = _mm_max_pd(highest, wholeValue);
             index = _mm_add_pd(index, one);
             if (withDamping)
-            {
-                const __m128 in = _mm_unpacklo_ps(_mm_load_ss(delayed[0] + k), _mm_load_ss(delayed[1] + k));
-                dampedLanes = _mm_add_ps(dampedLanes, _mm_mul_ps(_mm_sub_ps(in, dampedLanes), damping));
-                lowLanes = _mm_add_ps(lowLanes, _mm_mul_ps(_mm_sub_ps(dampedLanes, lowLanes), split));
-                const __m128 out = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(dampedLanes, lowLanes), highs), _mm_mul_ps(lowLanes, lows));
-                _mm_store_ss(dampedSignal[0] + k, out);
-                _mm_store_ss(dampedSignal[1] + k, _mm_shuffle_ps(out, out, _MM_SHUFFLE(1, 1, 1, 1)));
-            }
-        }
-        if (withDamping)
-        {
-            sides[0].dampingState = _mm_cvtss_f32(dampedLanes);
-            sides[1].dampingState = _mm_cvtss_f32(_mm_shuffle_ps(dampedLanes, dampedLanes, _MM_SHUFFLE(1, 1, 1, 1)));
-            sides[0].splitState = _mm_cvtss_f32(lowLanes);
-            sides[1].splitState = _mm_cvtss_f32(_mm_shuffle_ps(lowLanes, lowLanes, _MM_SHUFFLE(1, 1, 1, 1)));
+                dampingLanes.step(k);
         }
         _mm_storeu_pd(m.phase, phase);
         _mm_storeu_pd(m.cosPhase, c);
@@ -799,28 +821,13 @@ void PlateReverb::modulatedAllpass(size_t s, const float* feedback, int count) n
     side.modulated.pushBlock(written, count);
 }
 
-// Both halves' two-band damping over one pass, from delayed into dampedSignal: the lows below
-// the split pass lowGainRatio, the rest highGain. The halves run side by side.
+// Both halves' two-band damping over one pass (DampingLanes where the processor has SSE2).
 void PlateReverb::dampBothSides(int count) noexcept
 {
 #if CORVANE_BIQUAD_PAIR
-    __m128 damped = _mm_setr_ps(sides[0].dampingState, sides[1].dampingState, 0.0f, 0.0f);
-    __m128 low = _mm_setr_ps(sides[0].splitState, sides[1].splitState, 0.0f, 0.0f);
-    const __m128 damping = _mm_set1_ps(dampingCoefficient), split = _mm_set1_ps(splitCoefficient);
-    const __m128 high = _mm_set1_ps(highGain), lows = _mm_set1_ps(lowGainRatio);
+    DampingLanes lanes(*this);
     for (int k = 0; k < count; ++k)
-    {
-        const __m128 in = _mm_unpacklo_ps(_mm_load_ss(delayed[0] + k), _mm_load_ss(delayed[1] + k));
-        damped = _mm_add_ps(damped, _mm_mul_ps(_mm_sub_ps(in, damped), damping));
-        low = _mm_add_ps(low, _mm_mul_ps(_mm_sub_ps(damped, low), split));
-        const __m128 out = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(damped, low), high), _mm_mul_ps(low, lows));
-        _mm_store_ss(dampedSignal[0] + k, out);
-        _mm_store_ss(dampedSignal[1] + k, _mm_shuffle_ps(out, out, _MM_SHUFFLE(1, 1, 1, 1)));
-    }
-    sides[0].dampingState = _mm_cvtss_f32(damped);
-    sides[1].dampingState = _mm_cvtss_f32(_mm_shuffle_ps(damped, damped, _MM_SHUFFLE(1, 1, 1, 1)));
-    sides[0].splitState = _mm_cvtss_f32(low);
-    sides[1].splitState = _mm_cvtss_f32(_mm_shuffle_ps(low, low, _MM_SHUFFLE(1, 1, 1, 1)));
+        lanes.step(k);
 #else
     for (size_t s = 0; s < 2; ++s)
     {

@@ -144,6 +144,8 @@ private:
         dsp::GainRamp inputGain, wetGain;
     };
 
+    struct DampingLanes; // both halves' damping side by side, where the processor has SSE2
+
     float processPass(const Block& block, int first, int count) noexcept;
     void preDelayPass(int count) noexcept;
     // Returns whether it also ran dampBothSides, as asked (only where it has a loop to share).
