@@ -36,11 +36,13 @@ inline void reportAudioRate(benchmark::State& state, int framesPerIteration)
         benchmark::Counter(frames / sampleRate, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// Runs `runBlock` (one host block into `buffer`) through the warm-up, then times it.
+// Runs `runBlock` (one host block into `buffer`, as long as the buffer) through the warm-up,
+// then times it.
 template <typename RunBlock>
 void warmUpThenTime(benchmark::State& state, const juce::AudioBuffer<float>& buffer, RunBlock&& runBlock)
 {
-    for (int done = 0; done < static_cast<int>(warmUpSeconds * sampleRate); done += hostBlockSamples)
+    const int blockSamples = buffer.getNumSamples();
+    for (int done = 0; done < static_cast<int>(warmUpSeconds * sampleRate); done += blockSamples)
         runBlock();
 
     for (auto _ : state)
@@ -49,12 +51,13 @@ void warmUpThenTime(benchmark::State& state, const juce::AudioBuffer<float>& buf
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
         benchmark::ClobberMemory();
     }
-    reportAudioRate(state, hostBlockSamples);
+    reportAudioRate(state, blockSamples);
 }
 
 // The processor at one reverb type with the mix at 100 %, on noise; `reverbOn` false lets
-// the engine go idle while the dry signal still passes.
-inline void processorAtType(benchmark::State& state, float reverbType, bool reverbOn)
+// the engine go idle while the dry signal still passes. Hosts call it in blocks of
+// `blockSamples`.
+inline void processorAtType(benchmark::State& state, float reverbType, bool reverbOn, int blockSamples = hostBlockSamples)
 {
     CorvaneEffectsAudioProcessor processor;
     auto set = [&processor](const char* id, float realValue) {
@@ -65,9 +68,9 @@ inline void processorAtType(benchmark::State& state, float reverbType, bool reve
     set(ids::reverbMix, 100.0f);
     set(ids::reverbOn, reverbOn ? 1.0f : 0.0f);
     set(ids::masterBypass, 0.0f);
-    processor.prepareToPlay(sampleRate, hostBlockSamples);
+    processor.prepareToPlay(sampleRate, blockSamples);
 
-    juce::AudioBuffer<float> noise(2, hostBlockSamples), buffer(2, hostBlockSamples);
+    juce::AudioBuffer<float> noise(2, blockSamples), buffer(2, blockSamples);
     fillNoise(noise, 7);
     juce::MidiBuffer midi;
     warmUpThenTime(state, buffer, [&] {

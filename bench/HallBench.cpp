@@ -12,6 +12,7 @@ using namespace corvane::bench;
 
 BENCHMARK_CAPTURE(processorAtType, hallActive, 2.0f, true)->Name("Hall/processor active");
 BENCHMARK_CAPTURE(processorAtType, hallIdle, 2.0f, false)->Name("Hall/processor idle");
+BENCHMARK_CAPTURE(processorAtType, hallActive32, 2.0f, true, 32)->Name("Hall/processor active, host block 32");
 
 // The engine alone, called in sub-blocks as the processor calls it, wet only.
 void hallEngine(benchmark::State& state, bool active)

@@ -12,6 +12,7 @@ using namespace corvane::bench;
 
 BENCHMARK_CAPTURE(processorAtType, plateActive, 1.0f, true)->Name("Plate/processor active");
 BENCHMARK_CAPTURE(processorAtType, plateIdle, 1.0f, false)->Name("Plate/processor idle");
+BENCHMARK_CAPTURE(processorAtType, plateActive32, 1.0f, true, 32)->Name("Plate/processor active, host block 32");
 
 // The engine alone, called in sub-blocks as the processor calls it, adding into silence.
 void plateEngine(benchmark::State& state, bool active)

@@ -2,6 +2,7 @@
 #include "core/PluginProcessor.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace corvane
 {
@@ -22,6 +23,18 @@ HostTiming CorvaneEffectsAudioProcessor::readHostTiming() const
 
 void CorvaneEffectsAudioProcessor::updateEngineSettings(const HostTiming&, bool snap) noexcept
 {
+    roomReverb.setOfflineRendering(isNonRealtime());
+
+    // Every setter below gives the same state when called again with the same values, so a
+    // block whose parameters all stand as they were has nothing to set.
+    std::array<float, ValueSlots::count> values;
+    const auto all = slots.all();
+    for (size_t k = 0; k < values.size(); ++k)
+        values[k] = value(all[k]);
+    if (!snap && std::memcmp(values.data(), appliedValues.data(), sizeof(values)) == 0)
+        return;
+    appliedValues = values;
+
     auto setTarget = [snap](LinearRamp& ramp, float target) {
         if (snap)
             ramp.setCurrentAndTargetValue(target);
@@ -49,7 +62,6 @@ void CorvaneEffectsAudioProcessor::updateEngineSettings(const HostTiming&, bool 
     roomReverb.setParameters(dwell, interpolateGeometric(roomDecayTimes, value(slots.roomDecay)), tone,
                              preDelaySeconds, value(slots.roomSize) / 10.0f, snap);
     roomReverb.setCutoffs(value(slots.roomLowCut), highCutHz, snap);
-    roomReverb.setOfflineRendering(isNonRealtime());
 
     // Type weights: the spring's weight is what the other three leave over.
     const float type = std::nearbyint(value(slots.reverbType));

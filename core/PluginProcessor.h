@@ -182,7 +182,20 @@ private:
         std::atomic<float>* reverbWidth = nullptr;
         std::atomic<float>* outputGain = nullptr;
         std::atomic<float>* masterBypass = nullptr;
+
+        static constexpr size_t count = 24;
+        // Every slot above, in order.
+        std::array<const std::atomic<float>*, count> all() const noexcept
+        {
+            return { reverbOn, reverbDwell, reverbDecay, reverbTone, reverbMix, reverbDrip, reverbType, roomDecay,
+                     roomSize, platePreDelay, hallDecay, springLowCut, plateLowCut, hallLowCut, roomLowCut, reverbHighCut,
+                     reverbDensity, springPreDelay, reverbDuck, reverbMod, reverbModSpeed, reverbWidth, outputGain, masterBypass };
+        }
     } slots;
+    static_assert(sizeof(ValueSlots) == ValueSlots::count * sizeof(std::atomic<float>*), "all() must name every slot");
+    // The values updateEngineSettings last applied, bit for bit: while none moves, the
+    // engines' settings stand as they are and the next blocks skip working them out again.
+    std::array<float, ValueSlots::count> appliedValues {};
     std::map<juce::String, std::atomic<float>*> slotsById;
 
     // Published for the editor: written by the audio thread only.

@@ -2,6 +2,7 @@
 #include "core/Parameters.h"
 
 #include "common/BusLayoutChecks.h"
+#include "common/EngineSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -192,6 +193,53 @@ TEST_F(ProcessorFixture, TypeChangeCrossfadesTheEngineWeightsOverTwentyMilliseco
     const auto& done = host.processor.getLastBlockTrace().lastGains;
     EXPECT_FLOAT_EQ(done.plateInput.end, 1.0f);
     EXPECT_FLOAT_EQ(done.hallInput.end, 0.0f);
+}
+
+// The processor works its engines' settings out again only when a parameter moved. Each row
+// plays two equal processors for a while with nothing moving, then moves one parameter in
+// the second: from the next block on its output must differ from its twin's.
+TEST(ParameterChanges, EachParameterMovedAloneAfterSteadyBlocksReachesTheAudio)
+{
+    struct Case
+    {
+        const char* id;
+        float type; // the reverb type that hears the parameter
+        float value;
+    };
+    const Case cases[] = {
+        { ids::reverbOn, 1.0f, 0.0f },        { ids::reverbDwell, 1.0f, 9.0f },      { ids::reverbDecay, 1.0f, 5.0f },
+        { ids::reverbTone, 1.0f, 1.0f },      { ids::reverbMix, 1.0f, 80.0f },       { ids::reverbDrip, 0.0f, 1.0f },
+        { ids::reverbType, 1.0f, 2.0f },      { ids::roomDecay, 3.0f, 1.0f },        { ids::roomSize, 3.0f, 9.0f },
+        { ids::platePreDelay, 1.0f, 150.0f }, { ids::hallDecay, 2.0f, 9.0f },        { ids::springLowCut, 0.0f, 800.0f },
+        { ids::plateLowCut, 1.0f, 800.0f },   { ids::hallLowCut, 2.0f, 800.0f },     { ids::roomLowCut, 3.0f, 800.0f },
+        { ids::reverbHighCut, 1.0f, 2000.0f }, { ids::reverbDensity, 1.0f, 1.0f },   { ids::springPreDelay, 0.0f, 150.0f },
+        { ids::reverbDuck, 1.0f, -40.0f },    { ids::reverbMod, 2.0f, 100.0f },      { ids::reverbModSpeed, 1.0f, 100.0f },
+        { ids::reverbWidth, 1.0f, 0.0f },     { ids::outputGain, 1.0f, -6.0f },      { ids::masterBypass, 1.0f, 1.0f },
+    };
+    constexpr int blockSize = 32, steadyBlocks = 64, laterBlocks = 640;
+    const auto noise = testing::noiseBurst((steadyBlocks + laterBlocks) * blockSize, (steadyBlocks + laterBlocks) * blockSize, 0.3f, 5);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.id);
+        ProcessorHarness steady, moved;
+        for (auto* h : { &steady, &moved })
+        {
+            h->set(ids::reverbType, c.type);
+            h->set(ids::reverbMix, 50.0f);
+            // The room's decay is shaped on another thread unless rendering offline.
+            h->processor.setNonRealtime(true);
+            h->prepare(rate, blockSize);
+        }
+        auto part = [&noise](int fromBlock, int numBlocks) {
+            const auto from = static_cast<size_t>(fromBlock * blockSize), to = static_cast<size_t>((fromBlock + numBlocks) * blockSize);
+            return std::vector<std::vector<float>> { { noise.left.begin() + (long) from, noise.left.begin() + (long) to },
+                                                     { noise.right.begin() + (long) from, noise.right.begin() + (long) to } };
+        };
+        ASSERT_EQ(steady.run(part(0, steadyBlocks), blockSize), moved.run(part(0, steadyBlocks), blockSize));
+        ASSERT_NE(moved.get(c.id), c.value) << "the row must move the parameter";
+        moved.set(c.id, c.value);
+        EXPECT_NE(steady.run(part(steadyBlocks, laterBlocks), blockSize), moved.run(part(steadyBlocks, laterBlocks), blockSize));
+    }
 }
 
 // Feeds a steady level until the ducking detector has settled and reads the published amount.
