@@ -92,6 +92,11 @@ void CutFilterPair::setCutoffs(float lowCutHz, float highCutHz, bool immediate) 
 
 void CutFilterPair::advance(int numSamples, bool force) noexcept
 {
+    // Settled: nothing below would move.
+    if (!force && lowCutCurrent == lowCutTarget && highCutCurrent == highCutTarget
+        && lowCutEnable == lowCutEnableTarget() && highCutEnable == highCutEnableTarget())
+        return;
+
     const auto rate = static_cast<float>(numSamples / (fadeSeconds * sampleRate));
     // The glide step costs an exp: only worked out while a cutoff is on its way.
     const bool gliding = lowCutCurrent != lowCutTarget || highCutCurrent != highCutTarget;
