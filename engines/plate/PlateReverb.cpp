@@ -242,7 +242,7 @@ void PlateReverb::prepare(double newSampleRate)
         for (size_t t = 0; t < taps[o].size(); ++t)
         {
             const auto& reference = referenceTaps[o][t];
-            taps[o][t] = { reference.line, scaledLength(reference.distance, sampleRate), reference.sign };
+            taps[o][t] = { reference.line, scaledLength(reference.distance, sampleRate), reference.sign, &tankLine(reference.line) };
         }
 
     // A pass may not reach into its own writes: the delays are read before the pass writes
@@ -856,7 +856,7 @@ void PlateReverb::mixTaps(int o, int count) noexcept
     bool inPlace = true;
     for (size_t t = 0; t < outputTaps.size(); ++t)
     {
-        tapSamples[t] = tankLine(outputTaps[t].line).contiguousBlock(outputTaps[t].distance + count - 1, count);
+        tapSamples[t] = outputTaps[t].source->contiguousBlock(outputTaps[t].distance + count - 1, count);
         inPlace = inPlace && tapSamples[t] != nullptr;
     }
     if (!inPlace)
@@ -864,7 +864,7 @@ void PlateReverb::mixTaps(int o, int count) noexcept
         for (int k = 0; k < count; ++k)
             acc[k] = earlyWeight * early[o][k];
         for (const auto& tap : outputTaps)
-            tankLine(tap.line).addScaledBlock(tap.distance + count - 1, tap.sign, acc, count);
+            tap.source->addScaledBlock(tap.distance + count - 1, tap.sign, acc, count);
         for (int k = 0; k < count; ++k)
             acc[k] *= outputLevel;
         return;
@@ -899,26 +899,23 @@ void PlateReverb::filterOutput(int numChannels, int count) noexcept
 #if CORVANE_BIQUAD_PAIR
     if (numChannels == 2)
     {
-        dsp::BiquadPair lowCut(cutFilters.getLowCutSection()), highCut(cutFilters.getHighCutSection()), toneCut(toneLowPass);
-        const bool lowCutOn = cutFilters.getLowCutEnable() > 0.0f;
-        const bool highCutOn = cutFilters.getHighCutEnable() > 0.0f;
-        const __m128 lowCutEnable = _mm_set1_ps(cutFilters.getLowCutEnable());
-        const __m128 highCutEnable = _mm_set1_ps(cutFilters.getHighCutEnable());
-        // A section fully faded in takes x + (out - x): the product with 1 is exact.
-        const bool lowCutFull = cutFilters.getLowCutEnable() == 1.0f;
-        const bool highCutFull = cutFilters.getHighCutEnable() == 1.0f;
-        for (int k = 0; k < count; ++k)
+        const auto low = cutBlendFor(cutFilters.getLowCutEnable()), high = cutBlendFor(cutFilters.getHighCutEnable());
+        const auto run = [this, count](auto lowBlend, auto highBlend) {
+            filterOutputPair<decltype(lowBlend)::value, decltype(highBlend)::value>(count);
+        };
+        const auto withHigh = [&run, high](auto lowBlend) {
+            switch (high)
+            {
+                case CutBlend::off: run(lowBlend, std::integral_constant<CutBlend, CutBlend::off> {}); break;
+                case CutBlend::full: run(lowBlend, std::integral_constant<CutBlend, CutBlend::full> {}); break;
+                case CutBlend::partial: run(lowBlend, std::integral_constant<CutBlend, CutBlend::partial> {}); break;
+            }
+        };
+        switch (low)
         {
-            __m128 x = _mm_unpacklo_ps(_mm_load_ss(outputMix[0] + k), _mm_load_ss(outputMix[1] + k));
-            const __m128 lowCutOut = _mm_cvtpd_ps(lowCut.process(_mm_cvtps_pd(x)));
-            if (lowCutOn)
-                x = _mm_add_ps(x, lowCutFull ? _mm_sub_ps(lowCutOut, x) : _mm_mul_ps(_mm_sub_ps(lowCutOut, x), lowCutEnable));
-            const __m128 highCutOut = _mm_cvtpd_ps(highCut.process(_mm_cvtps_pd(x)));
-            if (highCutOn)
-                x = _mm_add_ps(x, highCutFull ? _mm_sub_ps(highCutOut, x) : _mm_mul_ps(_mm_sub_ps(highCutOut, x), highCutEnable));
-            x = _mm_cvtpd_ps(toneCut.process(_mm_cvtps_pd(x)));
-            _mm_store_ss(outputMix[0] + k, x);
-            _mm_store_ss(outputMix[1] + k, _mm_shuffle_ps(x, x, _MM_SHUFFLE(1, 1, 1, 1)));
+            case CutBlend::off: withHigh(std::integral_constant<CutBlend, CutBlend::off> {}); break;
+            case CutBlend::full: withHigh(std::integral_constant<CutBlend, CutBlend::full> {}); break;
+            case CutBlend::partial: withHigh(std::integral_constant<CutBlend, CutBlend::partial> {}); break;
         }
         return;
     }
@@ -929,6 +926,43 @@ void PlateReverb::filterOutput(int numChannels, int count) noexcept
             const float x = cutFilters.process(outputMix[o][k], o);
             outputMix[o][k] = static_cast<float>(toneLowPass.process(x, o));
         }
+}
+
+#if CORVANE_BIQUAD_PAIR
+// filterOutput of both channels with each cut section's blend fixed for the pass. A section
+// left out still runs, so that it is ready when it fades in; one fully in replaces x by
+// x + (out - x), as the partial blend does with its enable at 1.
+template <PlateReverb::CutBlend lowBlend, PlateReverb::CutBlend highBlend>
+void PlateReverb::filterOutputPair(int count) noexcept
+{
+    dsp::BiquadPair lowCut(cutFilters.getLowCutSection()), highCut(cutFilters.getHighCutSection()), toneCut(toneLowPass);
+    const __m128 lowCutEnable = _mm_set1_ps(cutFilters.getLowCutEnable());
+    const __m128 highCutEnable = _mm_set1_ps(cutFilters.getHighCutEnable());
+    const auto blend = [](auto mode, __m128 x, __m128 out, __m128 enable) {
+        if constexpr (decltype(mode)::value == CutBlend::off)
+            return x;
+        else if constexpr (decltype(mode)::value == CutBlend::full)
+            return _mm_add_ps(x, _mm_sub_ps(out, x));
+        else
+            return _mm_add_ps(x, _mm_mul_ps(_mm_sub_ps(out, x), enable));
+    };
+    for (int k = 0; k < count; ++k)
+    {
+        __m128 x = _mm_unpacklo_ps(_mm_load_ss(outputMix[0] + k), _mm_load_ss(outputMix[1] + k));
+        const __m128 lowCutOut = _mm_cvtpd_ps(lowCut.process(_mm_cvtps_pd(x)));
+        x = blend(std::integral_constant<CutBlend, lowBlend> {}, x, lowCutOut, lowCutEnable);
+        const __m128 highCutOut = _mm_cvtpd_ps(highCut.process(_mm_cvtps_pd(x)));
+        x = blend(std::integral_constant<CutBlend, highBlend> {}, x, highCutOut, highCutEnable);
+        x = _mm_cvtpd_ps(toneCut.process(_mm_cvtps_pd(x)));
+        _mm_store_ss(outputMix[0] + k, x);
+        _mm_store_ss(outputMix[1] + k, _mm_shuffle_ps(x, x, _MM_SHUFFLE(1, 1, 1, 1)));
+    }
+}
+#endif
+
+PlateReverb::CutBlend PlateReverb::cutBlendFor(float enable) noexcept
+{
+    return enable > 0.0f ? (enable == 1.0f ? CutBlend::full : CutBlend::partial) : CutBlend::off;
 }
 
 void PlateReverb::processQuiet(int numSamples) noexcept

@@ -30,6 +30,9 @@ public:
     static constexpr double referenceRate = 29761.0;
 
     PlateReverb();
+    // Its taps point at its own lines.
+    PlateReverb(const PlateReverb&) = delete;
+    PlateReverb& operator=(const PlateReverb&) = delete;
 
     // Sizes every buffer and designs the fixed filters for the rate, then resets. Allocates.
     void prepare(double sampleRate);
@@ -123,12 +126,13 @@ private:
     };
 
     // One output tap: a tank line (0 .. 5, see tankLine), its distance at the running rate
-    // and its sign.
+    // and its sign, and the line itself.
     struct Tap
     {
         int line = 0;
         int distance = 1;
         float sign = 1.0f;
+        const dsp::DelayLine* source = nullptr;
     };
 
     // Lines 0, 1, 2: side 0's delay 1, allpass 2 and delay 2; lines 3, 4, 5: side 1's.
@@ -155,6 +159,16 @@ private:
     void mixTaps(int o, int count) noexcept;
     void setModulatedRead(TankSide& side, int k, double swingSamples) const noexcept;
     void filterOutput(int numChannels, int count) noexcept;
+    // How a cut section joins the output over a pass: left out, fully in, or faded part way.
+    enum class CutBlend
+    {
+        off,
+        full,
+        partial
+    };
+    static CutBlend cutBlendFor(float enable) noexcept;
+    template <CutBlend lowBlend, CutBlend highBlend>
+    void filterOutputPair(int count) noexcept;
     void processQuiet(int numSamples) noexcept;
     void glideSlowSettings(int numSamples) noexcept;
     void setDecay(float seconds) noexcept;
