@@ -204,6 +204,10 @@ CORVANE_TANH_INLINE __m128 floatTanh4(__m128 x) noexcept
     const __m128 signBit = _mm_set1_ps(-0.0f);
     const __m128 a = _mm_andnot_ps(signBit, x);
     const __m128 small = smallTanh(Float4Ops { a }).v;
+    const __m128 isSmall = _mm_cmplt_ps(a, _mm_set1_ps(smallTanhLimit));
+    // Most audio keeps all four below the limit, and then the exp is not needed.
+    if (_mm_movemask_ps(isSmall) == 0xf)
+        return _mm_or_ps(small, _mm_and_ps(x, signBit));
     // min keeps a NaN u (its second operand), which then runs through as NaN.
     const __m128 u = _mm_min_ps(_mm_set1_ps(largestDoubledFloat), _mm_add_ps(a, a));
     const __m128i k = _mm_cvtps_epi32(_mm_mul_ps(u, _mm_set1_ps(inverseLn2Float)));
@@ -212,7 +216,6 @@ CORVANE_TANH_INLINE __m128 floatTanh4(__m128 x) noexcept
     const __m128 e = _mm_castsi128_ps(_mm_add_epi32(_mm_castps_si128(expOfReduced(Float4Ops { r }).v), _mm_slli_epi32(k, 23)));
     const __m128 one = _mm_set1_ps(1.0f);
     const __m128 large = _mm_sub_ps(one, _mm_div_ps(_mm_set1_ps(2.0f), _mm_add_ps(e, one)));
-    const __m128 isSmall = _mm_cmplt_ps(a, _mm_set1_ps(smallTanhLimit));
     const __m128 magnitude = _mm_or_ps(_mm_and_ps(isSmall, small), _mm_andnot_ps(isSmall, large));
     return _mm_or_ps(magnitude, _mm_and_ps(x, signBit));
 }
