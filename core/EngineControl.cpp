@@ -28,9 +28,8 @@ void CorvaneEffectsAudioProcessor::updateEngineSettings(const HostTiming&, bool 
     // Every setter below gives the same state when called again with the same values, so a
     // block whose parameters all stand as they were has nothing to set.
     std::array<float, ValueSlots::count> values;
-    const auto all = slots.all();
     for (size_t k = 0; k < values.size(); ++k)
-        values[k] = value(all[k]);
+        values[k] = value(allSlots[k]);
     if (!snap && std::memcmp(values.data(), appliedValues.data(), sizeof(values)) == 0)
         return;
     appliedValues = values;

@@ -183,6 +183,7 @@ void CorvaneEffectsAudioProcessor::resolveValueSlots()
     slots.reverbWidth = slot(ids::reverbWidth);
     slots.outputGain = slot(ids::outputGain);
     slots.masterBypass = slot(ids::masterBypass);
+    allSlots = slots.all();
 }
 
 const std::atomic<float>* CorvaneEffectsAudioProcessor::getValueSlot(const juce::String& id) const

@@ -193,8 +193,10 @@ private:
         }
     } slots;
     static_assert(sizeof(ValueSlots) == ValueSlots::count * sizeof(std::atomic<float>*), "all() must name every slot");
-    // The values updateEngineSettings last applied, bit for bit: while none moves, the
-    // engines' settings stand as they are and the next blocks skip working them out again.
+    // Every slot, in the order of all(), and the values updateEngineSettings last applied, bit
+    // for bit: while none moves, the engines' settings stand as they are and the next blocks
+    // skip working them out again.
+    std::array<const std::atomic<float>*, ValueSlots::count> allSlots {};
     std::array<float, ValueSlots::count> appliedValues {};
     std::map<juce::String, std::atomic<float>*> slotsById;
 

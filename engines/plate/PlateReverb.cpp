@@ -441,11 +441,15 @@ void PlateReverb::process(const float* const* input, float* const* output, int n
 // when each sample runs through every stage in turn.
 float PlateReverb::processPass(const Block& block, int first, int count) noexcept
 {
-    for (int k = 0; k < count; ++k)
-    {
-        inputGains[k] = block.inputGain.at(first + k, block.numSamples);
-        wetGains[k] = block.wetGain.at(first + k, block.numSamples);
-    }
+    const auto spell = [&block, first, count](const dsp::GainRamp& ramp, float* gains) {
+        if (ramp.isSteady())
+            std::fill(gains, gains + count, ramp.steadyGain());
+        else
+            for (int k = 0; k < count; ++k)
+                gains[k] = ramp.at(first + k, block.numSamples);
+    };
+    spell(block.inputGain, inputGains);
+    spell(block.wetGain, wetGains);
 
     // Input: drive into the saturator, pre-delay, low-pass.
     if (!makeupGain.isSmoothing() && !driveGain.isSmoothing())
