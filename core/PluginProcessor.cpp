@@ -8,16 +8,13 @@
 #include "core/VersionedState.h"
 #include "editor/PluginEditor.h"
 #include "dsp/EngineContract.h"
+#include "dsp/Float4.h"
 #include "presets/FactoryPresets.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
-#include <emmintrin.h>
-#define CORVANE_PROCESSOR_SSE 1
-#endif
 
 namespace corvane
 {
@@ -41,7 +38,7 @@ bool blendOutput(const float* raw, float* block, int n, float gain, float active
 {
     bool nonFinite = false;
     int i = 0;
-#if CORVANE_PROCESSOR_SSE
+#if CORVANE_SSE2
     const __m128 magnitudeMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
     const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
     const __m128 gain4 = _mm_set1_ps(gain), active4 = _mm_set1_ps(active);

@@ -1,13 +1,10 @@
 #pragma once
 
 #include "dsp/DelayLine.h"
+#include "dsp/Float4.h"
 
 #include <algorithm>
 
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
-#include <emmintrin.h>
-#define CORVANE_ALLPASS_SSE 1
-#endif
 
 namespace corvane::dsp
 {
@@ -85,7 +82,7 @@ private:
     static void runStretch(float g, const float* in, float* out, float* x, int n) noexcept
     {
         int i = 0;
-#if CORVANE_ALLPASS_SSE
+#if CORVANE_SSE2
         const __m128 coefficient4 = _mm_set1_ps(g);
         for (; i + 4 <= n; i += 4)
         {

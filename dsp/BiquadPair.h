@@ -2,14 +2,11 @@
 
 #include "dsp/Biquad.h"
 
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
-#include <emmintrin.h>
-#define CORVANE_BIQUAD_PAIR 1
-#endif
+#include "dsp/Float4.h"
 
 namespace corvane::dsp
 {
-#if CORVANE_BIQUAD_PAIR
+#if CORVANE_SSE2
 // Both channels of a Biquad side by side in one SSE2 register, channel 0 in the low lane:
 // each lane does exactly what Biquad::process does, so the results are the same. It takes
 // the section's states when made and gives them back when destroyed; the section must not

@@ -1,17 +1,14 @@
 #include "dsp/OnePole.h"
 
 #include "dsp/FilterResponse.h"
+#include "dsp/Float4.h"
 
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
-#include <xmmintrin.h>
-#define CORVANE_ONE_POLE_PAIR_SSE 1
-#endif
 
 namespace corvane::dsp
 {
 void onePoleLowpassPair(float c, float& state0, float& state1, const float* const* x, float* const* y, int n) noexcept
 {
-#if CORVANE_ONE_POLE_PAIR_SSE
+#if CORVANE_SSE2
     const __m128 coefficient = _mm_set1_ps(c);
     __m128 state = _mm_setr_ps(state0, state1, 0.0f, 0.0f);
     for (int i = 0; i < n; ++i)

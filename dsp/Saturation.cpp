@@ -1,11 +1,8 @@
 #include "dsp/Saturation.h"
 
-#include <algorithm>
+#include "dsp/Float4.h"
 
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
-#include <emmintrin.h>
-#define CORVANE_TANH_SSE2 1
-#endif
+#include <algorithm>
 
 // The vector tanh's pieces are small and run in the block loops: keep them inlined there.
 #if defined(_MSC_VER)
@@ -18,7 +15,7 @@ namespace corvane::dsp
 {
 namespace
 {
-#if CORVANE_TANH_SSE2
+#if CORVANE_SSE2
 __m128 floatsFromBits(int bits) noexcept
 {
     return _mm_castsi128_ps(_mm_set1_epi32(bits));
@@ -189,21 +186,12 @@ float floatTanh(float x) noexcept
     return std::copysign(1.0f - 2.0f / (e + 1.0f), x);
 }
 
-#if CORVANE_TANH_SSE2
-struct Float4Ops
-{
-    __m128 v;
-    Float4Ops(float x) noexcept : v(_mm_set1_ps(x)) {}
-    Float4Ops(__m128 x) noexcept : v(x) {}
-};
-CORVANE_TANH_INLINE Float4Ops operator+(Float4Ops a, Float4Ops b) noexcept { return _mm_add_ps(a.v, b.v); }
-CORVANE_TANH_INLINE Float4Ops operator*(Float4Ops a, Float4Ops b) noexcept { return _mm_mul_ps(a.v, b.v); }
-
+#if CORVANE_SSE2
 CORVANE_TANH_INLINE __m128 floatTanh4(__m128 x) noexcept
 {
     const __m128 signBit = _mm_set1_ps(-0.0f);
     const __m128 a = _mm_andnot_ps(signBit, x);
-    const __m128 small = smallTanh(Float4Ops { a }).v;
+    const __m128 small = smallTanh(Float4 { a }).v;
     const __m128 isSmall = _mm_cmplt_ps(a, _mm_set1_ps(smallTanhLimit));
     // Most audio keeps all four below the limit, and then the exp is not needed.
     if (_mm_movemask_ps(isSmall) == 0xf)
@@ -213,7 +201,7 @@ CORVANE_TANH_INLINE __m128 floatTanh4(__m128 x) noexcept
     const __m128i k = _mm_cvtps_epi32(_mm_mul_ps(u, _mm_set1_ps(inverseLn2Float)));
     const __m128 kf = _mm_cvtepi32_ps(k);
     const __m128 r = _mm_sub_ps(_mm_sub_ps(u, _mm_mul_ps(kf, _mm_set1_ps(ln2HighFloat))), _mm_mul_ps(kf, _mm_set1_ps(ln2LowFloat)));
-    const __m128 e = _mm_castsi128_ps(_mm_add_epi32(_mm_castps_si128(expOfReduced(Float4Ops { r }).v), _mm_slli_epi32(k, 23)));
+    const __m128 e = _mm_castsi128_ps(_mm_add_epi32(_mm_castps_si128(expOfReduced(Float4 { r }).v), _mm_slli_epi32(k, 23)));
     const __m128 one = _mm_set1_ps(1.0f);
     const __m128 large = _mm_sub_ps(one, _mm_div_ps(_mm_set1_ps(2.0f), _mm_add_ps(e, one)));
     const __m128 magnitude = _mm_or_ps(_mm_and_ps(isSmall, small), _mm_andnot_ps(isSmall, large));
@@ -226,7 +214,7 @@ CORVANE_TANH_INLINE __m128 floatTanh4(__m128 x) noexcept
 void floatTanhBlock(const float* x, float* y, int n) noexcept
 {
     int i = 0;
-#if CORVANE_TANH_SSE2
+#if CORVANE_SSE2
     for (; i + 4 <= n; i += 4)
         _mm_storeu_ps(y + i, floatTanh4(_mm_loadu_ps(x + i)));
 #endif
@@ -237,7 +225,7 @@ void floatTanhBlock(const float* x, float* y, int n) noexcept
 void tanhBlock(const float* x, float* y, int n) noexcept
 {
     int i = 0;
-#if CORVANE_TANH_SSE2
+#if CORVANE_SSE2
     for (; i + 4 <= n; i += 4)
         if (!tanh4(x + i, y + i))
             for (int j = i; j < i + 4; ++j)

@@ -2,6 +2,7 @@
 
 #include "dsp/BiquadPair.h"
 #include "dsp/Dwell.h"
+#include "dsp/Float4.h"
 #include "dsp/OnePole.h"
 #include "dsp/Saturation.h"
 
@@ -162,7 +163,7 @@ template <size_t rows, size_t columns>
 void transpose(const float (&in)[rows][columns], float (&out)[columns][rows], int numRows, int numColumns) noexcept
 {
     static_assert(rows % 4 == 0 && columns % 4 == 0, "whole blocks of four");
-#if defined(__SSE2__)
+#if CORVANE_SSE2
     for (size_t i = 0; i < static_cast<size_t>(numRows); i += 4)
         for (size_t j = 0; j < static_cast<size_t>(numColumns); j += 4)
         {
@@ -599,7 +600,7 @@ float HallReverb::processPass(const float* const* input, float* const* output, i
         const auto& runs = erRuns[static_cast<size_t>(side)];
         float* state = erBandState[side];
         float* diffused = scratch.diffused[side];
-#if defined(__SSE2__)
+#if CORVANE_SSE2
         // A band's sums stay in registers, four samples to a vector, while its taps are added
         // one after another; then the four band states run side by side, one sample at a time.
         for (int b = 0, t = 0; b < numErBands; ++b)
@@ -701,7 +702,7 @@ float HallReverb::processPass(const float* const* input, float* const* output, i
     {
         auto& line = lines[static_cast<size_t>(k)];
         float* z = scratch.lineRead[k];
-#if defined(__SSE2__)
+#if CORVANE_SSE2
         // Where the pass's reads lie in one piece, the four points of each read are one
         // unaligned load, and a 4 x 4 transpose turns four reads into the a, b, c and d of
         // four samples.
@@ -789,7 +790,7 @@ float HallReverb::processPass(const float* const* input, float* const* output, i
                 wet[2 * j + ch] = wetAt(ch, j);
         cutFilters.processStereo(wet, wide, count);
         double* values = wide;
-#if CORVANE_BIQUAD_PAIR
+#if CORVANE_SSE2
         // Sections one after another on each frame, the states kept between frames.
         {
             dsp::BiquadPair peak(colourPeak);
@@ -967,7 +968,7 @@ void HallReverb::LineModulators::advanceWithinSegments(int numSamples, double sw
                 distance = distance - one;
                 lowest = DoubleVector::min(lowest, d);
                 highest = DoubleVector::max(highest, d);
-#if defined(__SSE2__) && ! defined(__AVX2__)
+#if CORVANE_SSE2 && ! defined(__AVX2__)
                 // Truncation, exact conversion back, and rounding to float, as the scalar casts do.
                 const __m128i whole = _mm_cvttpd_epi32(d.value);
                 const __m128 fraction = _mm_cvtpd_ps(_mm_sub_pd(d.value, _mm_cvtepi32_pd(whole)));

@@ -2,6 +2,7 @@
 
 #include "dsp/BiquadPair.h"
 #include "dsp/Dwell.h"
+#include "dsp/Float4.h"
 #include "dsp/OnePole.h"
 #include "dsp/Saturation.h"
 
@@ -125,20 +126,6 @@ float densityFactorFor(float density) noexcept
         return minDensityFactor + (1.0f - minDensityFactor) * x / defaultDensity;
     return 1.0f + 0.12f * (x - defaultDensity) / (maxDensityKnob - defaultDensity);
 }
-#if CORVANE_BIQUAD_PAIR
-// Four floats in an SSE register with the arithmetic operators, so that the templates of
-// dsp/ (interpolateCubic) run four lanes with the same operations as on floats.
-struct Float4
-{
-    __m128 v;
-    Float4(float x) noexcept : v(_mm_set1_ps(x)) {}
-    Float4(__m128 x) noexcept : v(x) {}
-};
-inline Float4 operator+(Float4 a, Float4 b) noexcept { return _mm_add_ps(a.v, b.v); }
-inline Float4 operator-(Float4 a, Float4 b) noexcept { return _mm_sub_ps(a.v, b.v); }
-inline Float4 operator*(Float4 a, Float4 b) noexcept { return _mm_mul_ps(a.v, b.v); }
-#endif
-
 // The output clip of one sample: NaN and infinities give silence.
 inline float clipOutput(float mix) noexcept
 {
@@ -152,7 +139,7 @@ float addClipped(const float* mix, const float* wetGains, const float* makeup, f
 {
     float peak = 0.0f;
     int k = 0;
-#if CORVANE_BIQUAD_PAIR
+#if CORVANE_SSE2
     const __m128 magnitudeMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
     const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
     const __m128 drive = _mm_set1_ps(softClipDrive), knee = _mm_set1_ps(1.0f);
@@ -587,7 +574,7 @@ void PlateReverb::preDelayPass(int count) noexcept
     }
 }
 
-#if CORVANE_BIQUAD_PAIR
+#if CORVANE_SSE2
 // Both halves' two-band damping side by side, a half per lane, from delayed into
 // dampedSignal: the lows below the split pass lowGainRatio, the rest highGain. It takes the
 // halves' states when made and gives them back when destroyed.
@@ -632,7 +619,7 @@ struct PlateReverb::DampingLanes
 bool PlateReverb::modulatedReads(int count, bool withDamping) noexcept
 {
     modulators.setSpeed(speedFactor);
-#if CORVANE_BIQUAD_PAIR
+#if CORVANE_SSE2
     if (modulators.staysInSegments(count))
     {
         // The operations of ModulatorPair::advance and setModulatedRead, a side per lane, and
@@ -799,7 +786,8 @@ void PlateReverb::modulatedAllpass(size_t s, const float* feedback, int count) n
     // b, a (tap(i + 2) .. tap(i - 1)) in order from readWindow + farthest - i.
     side.modulated.readBlock(farthest + 2, readWindow, windowLength);
     int k = 0;
-#if CORVANE_BIQUAD_PAIR
+#if CORVANE_SSE2
+    using dsp::Float4;
     const Float4 gain(highGain), diffusion(modulatedDiffusion);
     for (; k + 4 <= count; k += 4)
     {
@@ -828,7 +816,7 @@ void PlateReverb::modulatedAllpass(size_t s, const float* feedback, int count) n
 // Both halves' two-band damping over one pass (DampingLanes where the processor has SSE2).
 void PlateReverb::dampBothSides(int count) noexcept
 {
-#if CORVANE_BIQUAD_PAIR
+#if CORVANE_SSE2
     DampingLanes lanes(*this);
     for (int k = 0; k < count; ++k)
         lanes.step(k);
@@ -874,7 +862,7 @@ void PlateReverb::mixTaps(int o, int count) noexcept
         return;
     }
     int k = 0;
-#if CORVANE_BIQUAD_PAIR
+#if CORVANE_SSE2
     __m128 signs[numTapsPerOutput];
     for (size_t t = 0; t < outputTaps.size(); ++t)
         signs[t] = _mm_set1_ps(outputTaps[t].sign);
@@ -900,7 +888,7 @@ void PlateReverb::mixTaps(int o, int count) noexcept
 // channels side by side where the processor allows.
 void PlateReverb::filterOutput(int numChannels, int count) noexcept
 {
-#if CORVANE_BIQUAD_PAIR
+#if CORVANE_SSE2
     if (numChannels == 2)
     {
         const auto low = cutBlendFor(cutFilters.getLowCutEnable()), high = cutBlendFor(cutFilters.getHighCutEnable());
@@ -932,7 +920,7 @@ void PlateReverb::filterOutput(int numChannels, int count) noexcept
         }
 }
 
-#if CORVANE_BIQUAD_PAIR
+#if CORVANE_SSE2
 // filterOutput of both channels with each cut section's blend fixed for the pass. A section
 // left out still runs, so that it is ready when it fades in; one fully in replaces x by
 // x + (out - x), as the partial blend does with its enable at 1.
