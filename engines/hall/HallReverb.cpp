@@ -670,7 +670,7 @@ float HallReverb::processPass(const float* const* input, float* const* output, i
     const double swingSamples = modDepthMs * samplesPerMs;
     modulators.setSpeed(modSpeed);
     auto& reads = scratch.reads;
-    if (modulators.passStaysInSegments(count))
+    if (modulators.staysInSegments(count))
     {
         modulators.advanceWithinSegments(count, swingSamples, baseDelaySamples, longestReadSamples, reads);
     }
@@ -855,77 +855,6 @@ dsp::RandomSegmentLfo HallReverb::getLfo(int line) const noexcept
     lfo.previous = modulators.previous[line];
     lfo.target = modulators.target[line];
     return lfo;
-}
-
-void HallReverb::LineModulators::setSpeed(double speed) noexcept
-{
-    for (int k = 0; k < numLines; ++k)
-    {
-        const double newStep = increment[k] * speed;
-        if (newStep != step[k])
-        {
-            step[k] = newStep;
-            stepCos[k] = std::cos(pi * newStep);
-            stepSin[k] = std::sin(pi * newStep);
-        }
-    }
-}
-
-void HallReverb::LineModulators::advance(double speed, dsp::RandomLcg& random, const dsp::SegmentLaw& law,
-                                         double* values) noexcept
-{
-    // Every line rotates on; the few that start a new segment are done again below.
-    for (int k = 0; k < numLines; ++k)
-    {
-        phase[k] += step[k];
-        const double c = cosPhase[k] * stepCos[k] - sinPhase[k] * stepSin[k];
-        sinPhase[k] = sinPhase[k] * stepCos[k] + cosPhase[k] * stepSin[k];
-        cosPhase[k] = c;
-    }
-    int newSegments = 0;
-    for (int k = 0; k < numLines; ++k)
-        newSegments += phase[k] >= 1.0 ? 1 : 0;
-    const bool anyNewSegment = newSegments > 0;
-
-    if (anyNewSegment || restartPending)
-    {
-        // In line order, as the lines share the generator.
-        for (int k = 0; k < numLines; ++k)
-        {
-            if (phase[k] >= 1.0)
-            {
-                phase[k] -= 1.0;
-                previous[k] = target[k];
-                target[k] = random.nextSigned();
-                increment[k] = law.drawIncrement(random);
-                step[k] = increment[k] * speed;
-                stepCos[k] = std::cos(pi * step[k]);
-                stepSin[k] = std::sin(pi * step[k]);
-            }
-            else if (! restartPending)
-            {
-                continue;
-            }
-            cosPhase[k] = std::cos(pi * phase[k]);
-            sinPhase[k] = std::sin(pi * phase[k]);
-        }
-        restartPending = false;
-    }
-
-    for (int k = 0; k < numLines; ++k)
-        values[k] = previous[k] + (target[k] - previous[k]) * (0.5 - 0.5 * cosPhase[k]);
-}
-
-bool HallReverb::LineModulators::passStaysInSegments(int numSamples) const noexcept
-{
-    if (restartPending)
-        return false;
-    // The phase after n steps, summed one step at a time, stays within rounding of phase +
-    // n * step; one step to spare covers that many times over.
-    for (int k = 0; k < numLines; ++k)
-        if (phase[k] + (numSamples + 1) * step[k] >= 1.0)
-            return false;
-    return true;
 }
 
 void HallReverb::LineModulators::advanceWithinSegments(int numSamples, double swingSamples, const double* baseDelays,

@@ -7,6 +7,7 @@
 #include "dsp/EngineContract.h"
 #include "dsp/FirstOrderShelf.h"
 #include "dsp/GainRamp.h"
+#include "dsp/ModulatorBank.h"
 #include "dsp/Random.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -140,20 +141,10 @@ private:
     // side by side. Each carries the cosine of its phase by the same rotation as
     // RandomSegmentLfo::advance and evaluates it afresh at the same moments, so the values
     // are those of sixteen RandomSegmentLfo objects bit for bit.
-    struct LineModulators
+    // The lines' random-segment modulators, and their steps through a pass that starts no
+    // new segment.
+    struct LineModulators : dsp::SegmentModulatorBank<numLines>
     {
-        alignas(16) double phase[numLines] {}, increment[numLines] {}, previous[numLines] {}, target[numLines] {};
-        alignas(16) double cosPhase[numLines] {}, sinPhase[numLines] {};
-        alignas(16) double step[numLines] {}, stepCos[numLines] {}, stepSin[numLines] {};
-        bool restartPending = true; // the phases were set: evaluate the cosines afresh
-
-        // Sets every line's step for `speed`, rotating by it from now on.
-        void setSpeed(double speed) noexcept;
-        // One sample of every line; values in -1 .. 1.
-        void advance(double speed, dsp::RandomLcg& random, const dsp::SegmentLaw& law, double* values) noexcept;
-        // Whether the next `numSamples` samples certainly start no new segment, so that the
-        // lines may be stepped one after another instead of sample by sample.
-        bool passStaysInSegments(int numSamples) const noexcept;
         // Steps every line through `numSamples` samples that start no new segment, as many
         // calls of advance would, and turns the values into the line reads of the pass.
         void advanceWithinSegments(int numSamples, double swingSamples, const double* baseDelays,

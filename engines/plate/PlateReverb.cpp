@@ -71,7 +71,6 @@ constexpr double maxSpeedFactor = 4.0;
 constexpr double segmentBaseSeconds = 0.3;
 constexpr double segmentSpanSeconds = 0.5;
 constexpr double firstSegmentSeconds[2] = { 0.5, 0.7 };
-constexpr double modulatorPi = 3.141592653589793238463;
 
 // Dwell drives the input from -12 to +18 dB into the saturator.
 constexpr float driveSpanDb = 30.0f;
@@ -622,7 +621,7 @@ bool PlateReverb::modulatedReads(int count, bool withDamping) noexcept
 #if CORVANE_SSE2
     if (modulators.staysInSegments(count))
     {
-        // The operations of ModulatorPair::advance and setModulatedRead, a side per lane, and
+        // The operations of the modulators' advance and setModulatedRead, a side per lane, and
         // when asked those of dampBothSides: two independent recursions in one loop, each
         // running while the other waits on its latency.
         DampingLanes dampingLanes(*this);
@@ -694,66 +693,6 @@ void PlateReverb::setModulatedRead(TankSide& side, int k, double swingSamples) c
     side.readFraction[k] = static_cast<float>(d - whole);
     side.nearestRead = std::min(side.nearestRead, whole);
     side.farthestRead = std::max(side.farthestRead, whole);
-}
-
-void PlateReverb::ModulatorPair::setSpeed(double speed) noexcept
-{
-    for (size_t k = 0; k < 2; ++k)
-    {
-        const double newStep = increment[k] * speed;
-        if (newStep != step[k])
-        {
-            step[k] = newStep;
-            stepCos[k] = std::cos(modulatorPi * newStep);
-            stepSin[k] = std::sin(modulatorPi * newStep);
-        }
-    }
-}
-
-void PlateReverb::ModulatorPair::advance(double speed, dsp::RandomLcg& random, const dsp::SegmentLaw& law,
-                                         double* values) noexcept
-{
-    for (size_t k = 0; k < 2; ++k)
-    {
-        phase[k] += step[k];
-        if (phase[k] >= 1.0)
-        {
-            phase[k] -= 1.0;
-            previous[k] = target[k];
-            target[k] = random.nextSigned();
-            increment[k] = law.drawIncrement(random);
-            step[k] = increment[k] * speed;
-            stepCos[k] = std::cos(modulatorPi * step[k]);
-            stepSin[k] = std::sin(modulatorPi * step[k]);
-            cosPhase[k] = std::cos(modulatorPi * phase[k]);
-            sinPhase[k] = std::sin(modulatorPi * phase[k]);
-        }
-        else if (restartPending)
-        {
-            cosPhase[k] = std::cos(modulatorPi * phase[k]);
-            sinPhase[k] = std::sin(modulatorPi * phase[k]);
-        }
-        else
-        {
-            const double c = cosPhase[k] * stepCos[k] - sinPhase[k] * stepSin[k];
-            sinPhase[k] = sinPhase[k] * stepCos[k] + cosPhase[k] * stepSin[k];
-            cosPhase[k] = c;
-        }
-        values[k] = previous[k] + (target[k] - previous[k]) * (0.5 - 0.5 * cosPhase[k]);
-    }
-    restartPending = false;
-}
-
-bool PlateReverb::ModulatorPair::staysInSegments(int numSamples) const noexcept
-{
-    if (restartPending)
-        return false;
-    // The phase after n steps, summed one step at a time, stays within rounding of phase +
-    // n * step; one step to spare covers that many times over.
-    for (size_t k = 0; k < 2; ++k)
-        if (phase[k] + (numSamples + 1) * step[k] >= 1.0)
-            return false;
-    return true;
 }
 
 // The modulated allpass of side s over one pass: its input is the side's diffused input plus

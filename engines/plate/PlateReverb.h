@@ -6,6 +6,7 @@
 #include "dsp/DelayLine.h"
 #include "dsp/EngineContract.h"
 #include "dsp/GainRamp.h"
+#include "dsp/ModulatorBank.h"
 #include "dsp/Random.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -106,25 +107,6 @@ private:
         float tankOutputs[maxFramesPerPass] {};
     };
 
-    // The random-segment modulators of the two modulated allpasses, side by side. Each
-    // carries the cosine of its phase by the same rotation as dsp::RandomSegmentLfo::advance
-    // and evaluates it afresh at the same moments, so the values are those of two
-    // RandomSegmentLfo objects bit for bit.
-    struct ModulatorPair
-    {
-        double phase[2] {}, increment[2] {}, previous[2] {}, target[2] {};
-        double cosPhase[2] { 1.0, 1.0 }, sinPhase[2] {};
-        double step[2] {}, stepCos[2] { 1.0, 1.0 }, stepSin[2] {};
-        bool restartPending = true; // the phases were set: evaluate the cosines afresh
-
-        // Sets both steps for `speed`, rotating by them from now on.
-        void setSpeed(double speed) noexcept;
-        // One sample of both; values in -1 .. 1, side 0 first (they share the generator).
-        void advance(double speed, dsp::RandomLcg& random, const dsp::SegmentLaw& law, double* values) noexcept;
-        // Whether the next `numSamples` samples certainly start no new segment.
-        bool staysInSegments(int numSamples) const noexcept;
-    };
-
     // One output tap: a tank line (0 .. 5, see tankLine), its distance at the running rate
     // and its sign, and the line itself.
     struct Tap
@@ -200,7 +182,8 @@ private:
 
     std::array<InputPath, 2> inputs;
     std::array<TankSide, 2> sides;
-    ModulatorPair modulators;
+    // The random-segment modulators of the two modulated allpasses.
+    dsp::SegmentModulatorBank<2> modulators;
     std::array<std::array<Tap, numTapsPerOutput>, 2> taps;
 
     dsp::Biquad toneLowPass; // shared coefficients, one state channel per output channel

@@ -1,3 +1,4 @@
+#include "dsp/ModulatorBank.h"
 #include "dsp/Random.h"
 
 #include <gtest/gtest.h>
@@ -5,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace corvane::dsp
 {
@@ -156,5 +158,44 @@ TEST(RandomSegmentLfo, NewSegmentDrawsItsTargetBeforeItsLength)
     EXPECT_EQ(lfo.increment, expectedIncrement);
     EXPECT_EQ(random.getState(), replay.getState());
 }
+// A bank steps its modulators as that many RandomSegmentLfo objects would, advanced in
+// order on the same generator: same values bit for bit, through new segments, speed changes
+// and phases set from outside.
+TEST(SegmentModulatorBank, MatchesOneRandomSegmentLfoPerModulatorBitForBit)
+{
+    constexpr int lanes = 3;
+    const SegmentLaw law { 0.05, 0.1, 48000.0 };
+    RandomLcg bankRandom(9), lfoRandom(9);
+    SegmentModulatorBank<lanes> bank;
+    std::vector<RandomSegmentLfo> lfos(lanes);
+    auto restart = [&](double phase) {
+        for (int k = 0; k < lanes; ++k)
+        {
+            bank.phase[k] = lfos[(size_t) k].phase = phase + 0.1 * k;
+            bank.increment[k] = lfos[(size_t) k].increment = 1.0 / (0.01 * (k + 1) * law.sampleRate);
+            bank.previous[k] = lfos[(size_t) k].previous = 0.0;
+            bank.target[k] = lfos[(size_t) k].target = 0.5 - 0.25 * k;
+        }
+        bank.restartPending = true;
+    };
+    restart(0.0);
+    int segmentsStarted = 0;
+    for (int n = 0; n < 200000; ++n)
+    {
+        if (n == 120000)
+            restart(0.3);
+        const double speed = (n / 5000) % 3 == 0 ? 0.25 : ((n / 5000) % 3 == 1 ? 1.0 : 4.0);
+        const double before = bank.target[0];
+        bank.setSpeed(speed);
+        double values[lanes];
+        bank.advance(speed, bankRandom, law, values);
+        segmentsStarted += bank.target[0] != before ? 1 : 0;
+        for (int k = 0; k < lanes; ++k)
+            ASSERT_EQ(values[k], lfos[(size_t) k].advance(speed, lfoRandom, law)) << "sample " << n << ", lane " << k;
+    }
+    EXPECT_EQ(bankRandom.getState(), lfoRandom.getState());
+    EXPECT_GT(segmentsStarted, 40);
+}
+
 } // namespace
 } // namespace corvane::dsp
