@@ -131,11 +131,8 @@ void SpringReverb::prepare(double newSampleRate)
 
     lowChirp.configure(lowChirpStages, stretch);
     highChirp.configure(highChirpStages, 1);
-    for (int lane = 0; lane < LaneFrame::numLanes; ++lane)
-    {
-        lowChirp.setCoefficient(lane, laneCoefficient(drip.current, 0.0f));
+    for (int lane = 0; lane < DispersionCascade::numLanes; ++lane)
         highChirp.setCoefficient(lane, highChirpCoefficient);
-    }
 
     envelopeAttack = static_cast<float>(1.0 - std::exp(-1.0 / (envelopeAttackSeconds * sampleRate)));
     envelopeRelease = static_cast<float>(1.0 - std::exp(-1.0 / (envelopeReleaseSeconds * sampleRate)));
@@ -433,21 +430,19 @@ float SpringReverb::processPass(float* const* channels, int numChannels, int fir
     {
         const int i = first + k;
         const float* v = sideInputs[k];
-        auto& low = lowFrames[k];
-        auto& high = highFrames[k];
+        float* low = lowFrames + k * numSprings;
+        float* high = highFrames + k * numSprings;
         float sum[2] = { 0.0f, 0.0f };
         for (int u = 0; u < numSprings; ++u)
         {
             auto& spring = springs[static_cast<size_t>(u)];
             const int sideIndex = u / springsPerSide;
-            low.lanes[u] = v[sideIndex] + spring.loopGain1 * spring.tap1;
-            high.lanes[u] = v[sideIndex] + spring.loopGain2 * spring.tap2;
+            low[u] = v[sideIndex] + spring.loopGain1 * spring.tap1;
+            high[u] = v[sideIndex] + spring.loopGain2 * spring.tap2;
             spring.tap1 = taps[k][u];
             spring.tap2 = taps[k][numSprings + u];
             sum[sideIndex] += spring.tap1 + spring.tap2 * highChirpLevels[k];
         }
-        for (int lane = numSprings; lane < LaneFrame::numLanes; ++lane)
-            low.lanes[lane] = high.lanes[lane] = 0.0f;
 
         const float dryGain = dry.at(i, numSamples);
         const float wetGain = wet.at(i, numSamples);
@@ -477,8 +472,8 @@ float SpringReverb::processPass(float* const* channels, int numChannels, int fir
         for (int u = 0; u < numSprings; ++u)
         {
             auto& spring = springs[static_cast<size_t>(u)];
-            spring.lowChirpLine.push(lowFrames[k].lanes[u]);
-            spring.highChirpLine.push(highFrames[k].lanes[u]);
+            spring.lowChirpLine.push(lowFrames[k * numSprings + u]);
+            spring.highChirpLine.push(highFrames[k * numSprings + u]);
         }
     }
 
@@ -495,7 +490,7 @@ void SpringReverb::SpringSections::reset() noexcept
 // registers over the frames, and the vectors of a frame are independent chains that overlap.
 // Each output is rounded by storing it into the float lanes: g++ 12 at -O2 and above drops
 // a double -> float -> double round trip made on a vector's lanes without the store.
-void SpringReverb::SpringSections::process(LaneFrame* frames, int numFrames) noexcept
+void SpringReverb::SpringSections::process(float* frames, int numFrames) noexcept
 {
     constexpr int numVectors = numSprings / doubleVectorWidth;
     const auto c = design.getCoefficients();
@@ -510,7 +505,7 @@ void SpringReverb::SpringSections::process(LaneFrame* frames, int numFrames) noe
     {
         for (int v = 0; v < numVectors; ++v)
         {
-            float* lanes = frames[k].lanes + v * doubleVectorWidth;
+            float* lanes = frames + k * numSprings + v * doubleVectorWidth;
             alignas(16) double wide[doubleVectorWidth];
             for (int j = 0; j < doubleVectorWidth; ++j)
                 wide[j] = lanes[j];

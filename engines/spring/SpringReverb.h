@@ -75,8 +75,8 @@ private:
         alignas(16) double s2[numSprings] {};
 
         void reset() noexcept;
-        // Consecutive frames in place: each spring's lane through its state, rounded to float.
-        void process(LaneFrame* frames, int numFrames) noexcept;
+        // Consecutive packed frames in place: each spring's lane through its state, rounded to float.
+        void process(float* frames, int numFrames) noexcept;
     };
 
     void processQuiet(float* const* channels, int numChannels, int numSamples, dsp::GainRamp dry) noexcept;
@@ -134,9 +134,11 @@ private:
         alignas(16) float t[numReads];
     };
 
-    // Scratch for one pass, sized here so that process never allocates.
-    LaneFrame lowFrames[maxFramesPerPass];
-    LaneFrame highFrames[maxFramesPerPass];
+    // Scratch for one pass, sized here so that process never allocates. The cascades' frames
+    // are packed, one lane per spring.
+    static_assert(numSprings == DispersionCascade::numLanes, "one cascade lane per spring");
+    alignas(16) float lowFrames[maxFramesPerPass * numSprings];
+    alignas(16) float highFrames[maxFramesPerPass * numSprings];
     ReadPoints readPoints[maxFramesPerPass];
     alignas(16) float taps[maxFramesPerPass][numReads];
     float sideInputs[maxFramesPerPass][2]; // paths A and B after the drive and the pre-delay
