@@ -42,22 +42,23 @@ BENCHMARK_CAPTURE(springEngine, active, true)->Name("Spring/engine active");
 BENCHMARK_CAPTURE(springEngine, idle, false)->Name("Spring/engine idle");
 
 // Both dispersion cascades as the engine runs them at 48 kHz (70 stages of stretch 6 and
-// 40 unstretched stages, six lanes each): the arithmetic floor of the engine.
+// 40 unstretched stages, eight lanes each): the arithmetic floor of the engine.
 void springCascades(benchmark::State& state)
 {
     DispersionCascade low, high;
     low.configure(70, 6);
     high.configure(40, 1);
-    for (int lane = 0; lane < DispersionCascade::numLanes; ++lane)
+    for (int lane = 0; lane < LaneFrame::numLanes; ++lane)
     {
         low.setCoefficient(lane, 0.6f + 0.01f * static_cast<float>(lane));
         high.setCoefficient(lane, -0.55f);
     }
     dsp::RandomLcg random(5);
-    std::vector<float> input(static_cast<size_t>(subBlockSamples * DispersionCascade::numLanes));
-    for (float& x : input)
-        x = static_cast<float>(0.25 * random.nextSigned());
-    std::vector<float> lowFrames(input.size()), highFrames(input.size());
+    std::vector<LaneFrame> input(static_cast<size_t>(subBlockSamples));
+    for (auto& frame : input)
+        for (float& x : frame.lanes)
+            x = static_cast<float>(0.25 * random.nextSigned());
+    std::vector<LaneFrame> lowFrames(input.size()), highFrames(input.size());
 
     for (auto _ : state)
     {

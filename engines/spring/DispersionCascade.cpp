@@ -1,6 +1,6 @@
 #include "engines/spring/DispersionCascade.h"
 
-#include "dsp/Float4.h"
+#include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -9,29 +9,29 @@ namespace corvane
 {
 namespace
 {
-using dsp::Float4;
+using Vector = juce::dsp::SIMDRegister<float>;
+constexpr int vectorWidth = static_cast<int>(Vector::SIMDNumElements);
+constexpr int vectorsPerFrame = LaneFrame::numLanes / vectorWidth;
+static_assert(LaneFrame::numLanes % vectorWidth == 0, "a frame must be whole vectors");
+static_assert(alignof(LaneFrame) >= Vector::SIMDRegisterSize, "frames must suit aligned vector loads");
 
-constexpr int numLanes = DispersionCascade::numLanes;
-// Two frames are this many four-float vectors.
-constexpr int vectorsPerPair = 2 * numLanes / 4;
-static_assert(2 * numLanes == 4 * vectorsPerPair, "two frames must be whole vectors");
-
-// Frames pushed through the stages side by side: three pairs keep nine independent chains of
-// dependent operations in flight, and still fit the sixteen SSE registers.
-constexpr int maxPairsInFlight = 3;
+// Frames pushed through the stages side by side. One frame's path through the stages is a
+// chain of dependent operations; eight independent chains keep the vector units busy and
+// still fit the sixteen SSE registers.
+constexpr int framesInFlightPerGroup = 8;
 } // namespace
 
 void DispersionCascade::configure(int numStagesToUse, int stretchSamples)
 {
     numStages = std::max(0, numStagesToUse);
     stretch = std::max(1, stretchSamples);
-    memory.assign(static_cast<size_t>(numStages * stretch * numLanes), 0.0f);
+    memory.assign(static_cast<size_t>(numStages * stretch), LaneFrame {});
     position = 0;
 }
 
 void DispersionCascade::reset() noexcept
 {
-    std::fill(memory.begin(), memory.end(), 0.0f);
+    std::fill(memory.begin(), memory.end(), LaneFrame {});
     position = 0;
 }
 
@@ -44,127 +44,59 @@ double DispersionCascade::groupDelaySamples(int numStagesToUse, int stretchSampl
     return numStagesToUse * stretchSamples * (1.0 - a * a) / (1.0 + 2.0 * a * cosine + a * a);
 }
 
-void DispersionCascade::process(float* frames, int numFrames) noexcept
+void DispersionCascade::process(LaneFrame* frames, int numFrames) noexcept
 {
-    if (numStages == 0)
-        return;
-    if (stretch == 1)
+    int frame = 0;
+    for (; frame + framesInFlightPerGroup <= numFrames; frame += framesInFlightPerGroup)
+        processGroup<framesInFlightPerGroup>(frames + frame);
+    for (; frame < numFrames; ++frame)
+        processGroup<1>(frames + frame);
+}
+
+// Stage-major over a few consecutive frames, one vector of lanes at a time. Within a stage
+// the frames go oldest first, so a frame that reuses a ring slot (stretch shorter than the
+// group) sees the value its predecessor just stored: the results equal running the frames
+// one after the other.
+template <int framesInFlight>
+void DispersionCascade::processGroup(LaneFrame* frames) noexcept
+{
+    int firstSlot[framesInFlight];
+    for (int f = 0; f < framesInFlight; ++f)
     {
-        // Every frame meets the one before it in each stage's single slot.
-        int frame = 0;
-        for (; frame + 2 <= numFrames; frame += 2)
-            processStaggeredPair(frames + frame * numLanes);
-        if (frame < numFrames)
-            stepSingle(frames + frame * numLanes, memory.data(), numLanes, numStages);
-        return;
-    }
-    for (int frame = 0; frame < numFrames;)
-    {
-        const int count = std::min(numFrames - frame, stretch - position);
-        processRun(frames + frame * numLanes, memory.data() + position * numLanes, count);
-        frame += count;
-        position += count;
-        if (position == stretch)
+        firstSlot[f] = position;
+        if (++position == stretch)
             position = 0;
     }
-}
 
-// Frames in consecutive ring slots, none of them wrapping: no frame of the run reads what
-// another writes, so they go through the stages side by side, each stage's slots lying next
-// to each other.
-void DispersionCascade::processRun(float* frames, float* slots, int numFrames) noexcept
-{
-    const int stride = stretch * numLanes;
-    int frame = 0;
-    for (; numFrames - frame >= 2 * maxPairsInFlight; frame += 2 * maxPairsInFlight)
-        stepPairs<maxPairsInFlight>(frames + frame * numLanes, slots + frame * numLanes, stride, numStages);
-    if (numFrames - frame >= 4)
+    const int stageStride = stretch * LaneFrame::numLanes;
+    for (int v = 0; v < vectorsPerFrame; ++v)
     {
-        stepPairs<2>(frames + frame * numLanes, slots + frame * numLanes, stride, numStages);
-        frame += 4;
-    }
-    if (numFrames - frame >= 2)
-    {
-        stepPairs<1>(frames + frame * numLanes, slots + frame * numLanes, stride, numStages);
-        frame += 2;
-    }
-    if (frame < numFrames)
-        stepSingle(frames + frame * numLanes, slots + frame * numLanes, stride, numStages);
-}
+        const int laneOffset = v * vectorWidth;
+        const Vector a = Vector::fromRawArray(coefficients.lanes + laneOffset);
 
-// Unstretched stages: the later frame of the pair runs one stage behind the earlier one, so
-// that it reads each stage's slot just after the earlier frame wrote it. Side by side they
-// touch two neighbouring stages' slots, the later frame's first.
-void DispersionCascade::processStaggeredPair(float* frames) noexcept
-{
-    float* const earlier = frames;
-    float* const later = frames + numLanes;
-    stepSingle(earlier, memory.data(), numLanes, 1);
-
-    float staggered[2 * numLanes];
-    std::copy(later, later + numLanes, staggered);
-    std::copy(earlier, earlier + numLanes, staggered + numLanes);
-    stepPairs<1>(staggered, memory.data(), numLanes, numStages - 1);
-
-    std::copy(staggered + numLanes, staggered + 2 * numLanes, earlier);
-    std::copy(staggered, staggered + numLanes, later);
-    stepSingle(later, memory.data() + (numStages - 1) * numLanes, numLanes, 1);
-}
-
-// numSteps stages of 2 * numPairs packed frames whose memory entries lie side by side at
-// memoryAt, the next stage's strideFloats further on.
-template <int numPairs>
-void DispersionCascade::stepPairs(float* values, float* memoryAt, int strideFloats, int numSteps) const noexcept
-{
-    constexpr int numVectors = numPairs * vectorsPerPair;
-    Float4 a[vectorsPerPair];
-    for (int v = 0; v < vectorsPerPair; ++v)
-        a[v] = Float4::load(coefficients + 4 * v);
-    Float4 x[numVectors];
-    for (int v = 0; v < numVectors; ++v)
-        x[v] = Float4::load(values + 4 * v);
-
-    for (float* m = memoryAt; numSteps > 0; --numSteps, m += strideFloats)
-    {
-        for (int v = 0; v < numVectors; ++v)
+        // Each frame's memory entry in the current stage and its running value.
+        float* m[framesInFlight];
+        Vector x[framesInFlight];
+        for (int f = 0; f < framesInFlight; ++f)
         {
-            const Float4 old = Float4::load(m + 4 * v);
-            const Float4 w = x[v] - a[v % vectorsPerPair] * old;
-            w.store(m + 4 * v);
-            x[v] = a[v % vectorsPerPair] * w + old;
+            m[f] = memory[static_cast<size_t>(firstSlot[f])].lanes + laneOffset;
+            x[f] = Vector::fromRawArray(frames[f].lanes + laneOffset);
         }
+
+        for (int stage = numStages; stage > 0; --stage)
+        {
+            for (int f = 0; f < framesInFlight; ++f)
+            {
+                const Vector old = Vector::fromRawArray(m[f]);
+                const Vector w = x[f] - a * old;
+                w.copyToRawArray(m[f]);
+                x[f] = a * w + old;
+                m[f] += stageStride;
+            }
+        }
+
+        for (int f = 0; f < framesInFlight; ++f)
+            x[f].copyToRawArray(frames[f].lanes + laneOffset);
     }
-
-    for (int v = 0; v < numVectors; ++v)
-        x[v].store(values + 4 * v);
-}
-
-// The same for one frame: its first four lanes as a vector, the other two one by one.
-void DispersionCascade::stepSingle(float* values, float* memoryAt, int strideFloats, int numSteps) const noexcept
-{
-    static_assert(numLanes == 6, "one vector and two single lanes");
-    const Float4 a = Float4::load(coefficients);
-    const float a4 = coefficients[4], a5 = coefficients[5];
-    Float4 x = Float4::load(values);
-    float x4 = values[4], x5 = values[5];
-
-    for (float* m = memoryAt; numSteps > 0; --numSteps, m += strideFloats)
-    {
-        const Float4 old = Float4::load(m);
-        const Float4 w = x - a * old;
-        w.store(m);
-        x = a * w + old;
-
-        const float old4 = m[4], old5 = m[5];
-        const float w4 = x4 - a4 * old4, w5 = x5 - a5 * old5;
-        m[4] = w4;
-        m[5] = w5;
-        x4 = a4 * w4 + old4;
-        x5 = a5 * w5 + old5;
-    }
-
-    x.store(values);
-    values[4] = x4;
-    values[5] = x5;
 }
 } // namespace corvane

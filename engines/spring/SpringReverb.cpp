@@ -1,7 +1,6 @@
 #include "engines/spring/SpringReverb.h"
 
 #include "dsp/Dwell.h"
-#include "dsp/Float4.h"
 #include "dsp/Saturation.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -15,12 +14,14 @@ namespace
 {
 constexpr double pi = 3.141592653589793238463;
 
-using dsp::Float4;
+using FloatVector = juce::dsp::SIMDRegister<float>;
 using DoubleVector = juce::dsp::SIMDRegister<double>;
+constexpr int floatVectorWidth = static_cast<int>(FloatVector::SIMDNumElements);
 constexpr int doubleVectorWidth = static_cast<int>(DoubleVector::SIMDNumElements);
 static_assert(SpringReverb::numSprings % doubleVectorWidth == 0, "the springs must fill whole vectors");
+static_assert(2 * SpringReverb::numSprings % floatVectorWidth == 0, "the reads must fill whole vectors");
 // Lane arrays are declared alignas(16) for the vectors' aligned loads and stores.
-static_assert(DoubleVector::SIMDRegisterSize <= 16, "lane arrays need more alignment");
+static_assert(FloatVector::SIMDRegisterSize <= 16 && DoubleVector::SIMDRegisterSize <= 16, "lane arrays need more alignment");
 
 // Spring delays in ms: the left side's springs 0-2, then the right side's 3-5.
 constexpr double springDelaysMs[SpringReverb::numSprings] = { 31.0, 37.3, 43.9, 33.4, 40.1, 46.7 };
@@ -93,18 +94,6 @@ constexpr float defaultDrip = 0.6f;
 constexpr std::uint64_t randomSeed = 23314;
 constexpr double defaultSampleRate = 48000.0;
 
-// Runs interleaved pairs of values (the two input paths, or the two output channels) through
-// a stereo section in double, rounding each output back to float.
-template <typename Section>
-void filterPairs(Section& section, float* values, double* work, int numPairs) noexcept
-{
-    for (int j = 0; j < 2 * numPairs; ++j)
-        work[j] = values[j];
-    section.processStereo(work, numPairs);
-    for (int j = 0; j < 2 * numPairs; ++j)
-        values[j] = static_cast<float>(work[j]);
-}
-
 int lineLength(double longestReadSamples)
 {
     return std::max(8, static_cast<int>(std::ceil(longestReadSamples)) + lineGuardSamples);
@@ -142,8 +131,11 @@ void SpringReverb::prepare(double newSampleRate)
 
     lowChirp.configure(lowChirpStages, stretch);
     highChirp.configure(highChirpStages, 1);
-    for (int lane = 0; lane < DispersionCascade::numLanes; ++lane)
+    for (int lane = 0; lane < LaneFrame::numLanes; ++lane)
+    {
+        lowChirp.setCoefficient(lane, laneCoefficient(drip.current, 0.0f));
         highChirp.setCoefficient(lane, highChirpCoefficient);
+    }
 
     envelopeAttack = static_cast<float>(1.0 - std::exp(-1.0 / (envelopeAttackSeconds * sampleRate)));
     envelopeRelease = static_cast<float>(1.0 - std::exp(-1.0 / (envelopeReleaseSeconds * sampleRate)));
@@ -218,16 +210,11 @@ void SpringReverb::reset() noexcept
         spring.highChirpLine.clear();
         spring.tap1 = 0.0f;
         spring.tap2 = 0.0f;
+        spring.modulator.previous = 0.0;
+        spring.modulator.target = 0.0;
+        spring.modulator.phase = 0.0;
+        spring.modulator.increment = segmentLaw.drawIncrement(random);
     }
-    for (int u = 0; u < numSprings; ++u)
-    {
-        modulators.previous[u] = 0.0;
-        modulators.target[u] = 0.0;
-        modulators.phase[u] = 0.0;
-        modulators.increment[u] = segmentLaw.drawIncrement(random);
-    }
-    modulators.restartPending = true;
-    modulators.setSpeed(1.0);
 
     cutFilters.reset();
     idleTracker.markIdle();
@@ -379,40 +366,27 @@ void SpringReverb::glideSlowSettings(int numSamples) noexcept
 float SpringReverb::processPass(float* const* channels, int numChannels, int first, int count, int numSamples,
                                 dsp::GainRamp input, dsp::GainRamp dry, dsp::GainRamp wet) noexcept
 {
-    // Both input paths side by side, paths A and B interleaved: the high-pass and the shelf
-    // over the pass, each output rounded to float, then the drive and the saturator's tanh,
-    // four values at a time.
-    for (int k = 0; k < count; ++k)
-    {
-        const int i = first + k;
-        const float left = channels[0][i];
-        const float right = numChannels > 1 ? channels[1][i] : left;
-        const float mid = 0.5f * (left + right);
-        const float side = 0.25f * (left - right);
-        pathValues[2 * k] = mid + side;
-        pathValues[2 * k + 1] = mid - side;
-    }
-    filterPairs(inputHighPass, pathValues, work, count);
-    filterPairs(inputShelf, pathValues, work, count);
-    for (int k = 0; k < count; ++k)
-    {
-        const float drive = driveGain.getNextValue();
-        pathValues[2 * k] *= drive;
-        pathValues[2 * k + 1] *= drive;
-    }
-    dsp::tanhBlock(pathValues, pathValues, 2 * count);
-
     for (int k = 0; k < count; ++k)
     {
         const int i = first + k;
         const float inputGain = input.at(i, numSamples);
+        const float drive = driveGain.getNextValue();
         const bool preDelayActive = preDelaySamples.isSmoothing() || preDelaySamples.getTargetValue() > 0.0;
         const double preDelayRead = preDelayActive ? std::max(minPreDelaySamples, preDelaySamples.getNextValue()) : 0.0;
 
+        const float left = channels[0][i];
+        const float right = numChannels > 1 ? channels[1][i] : left;
+        const float mid = 0.5f * (left + right);
+        const float side = 0.25f * (left - right);
         float* v = sideInputs[k];
+        v[0] = mid + side;
+        v[1] = mid - side;
+
         for (int path = 0; path < 2; ++path)
         {
-            float driven = dsp::biasedTanhOfTanh(pathValues[2 * k + path], driveBias) * inputGain;
+            const auto highPassed = static_cast<float>(inputHighPass.process(v[path], path));
+            const auto shelved = static_cast<float>(inputShelf.process(highPassed, path));
+            float driven = dsp::biasedTanh(shelved * drive, driveBias) * inputGain;
             if (preDelayActive)
             {
                 auto& line = preDelayLines[static_cast<size_t>(path)];
@@ -425,50 +399,66 @@ float SpringReverb::processPass(float* const* channels, int numChannels, int fir
         const float level = std::max(std::abs(v[0]), std::abs(v[1]));
         envelope += (level - envelope) * (level > envelope ? envelopeAttack : envelopeRelease);
         const float excitement = std::min(2.0f * envelope, 1.0f);
-        swings[k] = (2.0f * excitement + 1.0f) * modDepthSamples;
+        const double swing = (2.0f * excitement + 1.0f) * modDepthSamples;
         highChirpLevels[k] = (1.0f + excitement) * dripHalf;
-    }
 
-    modulate(count);
-    readLines(count);
-
-    for (int k = 0; k < count; ++k)
-    {
-        const float* v = sideInputs[k];
-        float* low = lowFrames + k * numSprings;
-        float* high = highFrames + k * numSprings;
-        float sum[2] = { 0.0f, 0.0f };
+        // The lines get this pass's samples only after the cascades: a read now, `pending`
+        // writes early, reaches `pending` samples less far back.
+        const double pending = k + 1;
+        auto& points = readPoints[k];
         for (int u = 0; u < numSprings; ++u)
         {
             auto& spring = springs[static_cast<size_t>(u)];
-            const int sideIndex = u / springsPerSide;
-            low[u] = v[sideIndex] + spring.loopGain1 * spring.tap1;
-            high[u] = v[sideIndex] + spring.loopGain2 * spring.tap2;
-            spring.tap1 = taps[u][k];
-            spring.tap2 = taps[numSprings + u][k];
-            sum[sideIndex] += spring.tap1 + spring.tap2 * highChirpLevels[k];
+            const double r = spring.modulator.advance(1.0, random, segmentLaw) * swing;
+            const auto p1 = spring.lowChirpLine.cubicPointsAt(spring.baseDelaySamples + r - pending);
+            const auto p2 = spring.highChirpLine.cubicPointsAt(spring.highChirpDelaySamples + 0.5 * r - pending);
+            const int j = numSprings + u;
+            points.a[u] = p1.a, points.b[u] = p1.b, points.c[u] = p1.c, points.d[u] = p1.d, points.t[u] = p1.t;
+            points.a[j] = p2.a, points.b[j] = p2.b, points.c[j] = p2.c, points.d[j] = p2.d, points.t[j] = p2.t;
         }
-
-        outputValues[2 * k] = sum[0] * outputLevel;
-        outputValues[2 * k + 1] = sum[1] * outputLevel;
     }
 
-    // Both output channels side by side through the presence and tone filters, each output
-    // rounded to float, and the cut filters.
-    filterPairs(presence, outputValues, work, count);
-    filterPairs(toneLowPass, outputValues, work, count);
-    cutFilters.processStereo(outputValues, work, count);
+    for (int k = 0; k < count; ++k)
+    {
+        const auto& points = readPoints[k];
+        for (int j = 0; j < numReads; j += floatVectorWidth)
+            dsp::interpolateCubic(FloatVector::fromRawArray(points.a + j), FloatVector::fromRawArray(points.b + j),
+                             FloatVector::fromRawArray(points.c + j), FloatVector::fromRawArray(points.d + j),
+                             FloatVector::fromRawArray(points.t + j))
+                .copyToRawArray(taps[k] + j);
+    }
 
     float peak = 0.0f;
     for (int k = 0; k < count; ++k)
     {
         const int i = first + k;
+        const float* v = sideInputs[k];
+        auto& low = lowFrames[k];
+        auto& high = highFrames[k];
+        float sum[2] = { 0.0f, 0.0f };
+        for (int u = 0; u < numSprings; ++u)
+        {
+            auto& spring = springs[static_cast<size_t>(u)];
+            const int sideIndex = u / springsPerSide;
+            low.lanes[u] = v[sideIndex] + spring.loopGain1 * spring.tap1;
+            high.lanes[u] = v[sideIndex] + spring.loopGain2 * spring.tap2;
+            spring.tap1 = taps[k][u];
+            spring.tap2 = taps[k][numSprings + u];
+            sum[sideIndex] += spring.tap1 + spring.tap2 * highChirpLevels[k];
+        }
+        for (int lane = numSprings; lane < LaneFrame::numLanes; ++lane)
+            low.lanes[lane] = high.lanes[lane] = 0.0f;
+
         const float dryGain = dry.at(i, numSamples);
         const float wetGain = wet.at(i, numSamples);
         const float makeup = makeupGain.getNextValue();
         for (int ch = 0; ch < numChannels; ++ch)
         {
-            const float x = dsp::softClip(dsp::finiteOrZero(outputValues[2 * k + ch]) * softClipDrive);
+            float x = sum[ch] * outputLevel;
+            x = static_cast<float>(presence.process(x, ch));
+            x = static_cast<float>(toneLowPass.process(x, ch));
+            x = cutFilters.process(x, ch);
+            x = dsp::softClip(dsp::finiteOrZero(x) * softClipDrive);
             channels[ch][i] = x * wetGain * makeup + dryGain * channels[ch][i];
             peak = std::max(peak, std::abs(x));
         }
@@ -482,68 +472,17 @@ float SpringReverb::processPass(float* const* channels, int numChannels, int fir
     bandLimit2.process(lowFrames, count);
     damping.process(lowFrames, count);
     highChirpHighPass.process(highFrames, count);
-    for (int u = 0; u < numSprings; ++u)
+    for (int k = 0; k < count; ++k)
     {
-        auto& spring = springs[static_cast<size_t>(u)];
-        for (int k = 0; k < count; ++k)
-            spring.lowChirpLine.push(lowFrames[k * numSprings + u]);
-        for (int k = 0; k < count; ++k)
-            spring.highChirpLine.push(highFrames[k * numSprings + u]);
+        for (int u = 0; u < numSprings; ++u)
+        {
+            auto& spring = springs[static_cast<size_t>(u)];
+            spring.lowChirpLine.push(lowFrames[k].lanes[u]);
+            spring.highChirpLine.push(highFrames[k].lanes[u]);
+        }
     }
 
     return peak;
-}
-
-// Each spring's delay modulation for the pass, scaled by each sample's swing. The springs'
-// modulators share the generator, so a pass that starts a segment steps them sample by sample.
-void SpringReverb::modulate(int count) noexcept
-{
-    const bool withinSegments = modulators.staysInSegments(count);
-    for (int k = 0; k < count; ++k)
-    {
-        double values[numSprings];
-        if (withinSegments)
-            modulators.advanceWithinSegments(values);
-        else
-            modulators.advance(1.0, random, segmentLaw, values);
-        for (int u = 0; u < numSprings; ++u)
-            excursions[u][k] = values[u] * swings[k];
-    }
-}
-
-// The pass's modulated reads, line by line. The lines get the pass's samples only after the
-// cascades: a read k samples into the pass, k + 1 writes early, reaches k + 1 samples less
-// far back. Distances are held to 1 .. size() - 2 as DelayLine::cubicPointsAt holds them.
-void SpringReverb::readLines(int count) noexcept
-{
-    const int vectorCount = (count + 3) / 4 * 4;
-    for (int j = 0; j < numReads; ++j)
-    {
-        const bool isLowChirp = j < numSprings;
-        const int u = isLowChirp ? j : j - numSprings;
-        const auto& spring = springs[static_cast<size_t>(u)];
-        const auto& line = isLowChirp ? spring.lowChirpLine : spring.highChirpLine;
-        const double baseSamples = isLowChirp ? spring.baseDelaySamples : spring.highChirpDelaySamples;
-        const double excursionScale = isLowChirp ? 1.0 : 0.5; // the high chirp swings half as far
-        const double maxDelay = static_cast<double>(line.size() - 2);
-
-        int nearest = line.size(), farthest = 0;
-        for (int k = 0; k < count; ++k)
-        {
-            const double distance = baseSamples + excursionScale * excursions[u][k] - static_cast<double>(k + 1);
-            const double d = distance >= 1.0 ? (distance <= maxDelay ? distance : maxDelay) : 1.0;
-            const int whole = static_cast<int>(d);
-            readWhole[j][k] = whole;
-            readFraction[j][k] = static_cast<float>(d - whole);
-            nearest = std::min(nearest, whole);
-            farthest = std::max(farthest, whole);
-        }
-        line.pointsAroundBlock(readWhole[j], count, nearest, farthest, pointA[j], pointB[j], pointC[j], pointD[j]);
-        for (int k = 0; k < vectorCount; k += 4)
-            dsp::interpolateCubic(Float4::load(pointA[j] + k), Float4::load(pointB[j] + k), Float4::load(pointC[j] + k),
-                                  Float4::load(pointD[j] + k), Float4::load(readFraction[j] + k))
-                .store(taps[j] + k);
-    }
 }
 
 void SpringReverb::SpringSections::reset() noexcept
@@ -556,7 +495,7 @@ void SpringReverb::SpringSections::reset() noexcept
 // registers over the frames, and the vectors of a frame are independent chains that overlap.
 // Each output is rounded by storing it into the float lanes: g++ 12 at -O2 and above drops
 // a double -> float -> double round trip made on a vector's lanes without the store.
-void SpringReverb::SpringSections::process(float* frames, int numFrames) noexcept
+void SpringReverb::SpringSections::process(LaneFrame* frames, int numFrames) noexcept
 {
     constexpr int numVectors = numSprings / doubleVectorWidth;
     const auto c = design.getCoefficients();
@@ -571,7 +510,7 @@ void SpringReverb::SpringSections::process(float* frames, int numFrames) noexcep
     {
         for (int v = 0; v < numVectors; ++v)
         {
-            float* lanes = frames + k * numSprings + v * doubleVectorWidth;
+            float* lanes = frames[k].lanes + v * doubleVectorWidth;
             alignas(16) double wide[doubleVectorWidth];
             for (int j = 0; j < doubleVectorWidth; ++j)
                 wide[j] = lanes[j];

@@ -6,7 +6,6 @@
 #include "dsp/EngineContract.h"
 #include "dsp/FirstOrderShelf.h"
 #include "dsp/GainRamp.h"
-#include "dsp/ModulatorBank.h"
 #include "dsp/Random.h"
 #include "engines/spring/DispersionCascade.h"
 
@@ -64,6 +63,7 @@ private:
         double loopDelay1 = 0.0, loopDelay2 = 0.0; // round trips at 1 kHz and 6 kHz, samples
         float loopGain1 = 0.0f, loopGain2 = 0.0f;
         float tap1 = 0.0f, tap2 = 0.0f; // last values read from the two lines
+        dsp::RandomSegmentLfo modulator;
     };
 
     // One loop filter of every spring: all springs share the design and keep a state each,
@@ -75,16 +75,14 @@ private:
         alignas(16) double s2[numSprings] {};
 
         void reset() noexcept;
-        // Consecutive packed frames in place: each spring's lane through its state, rounded to float.
-        void process(float* frames, int numFrames) noexcept;
+        // Consecutive frames in place: each spring's lane through its state, rounded to float.
+        void process(LaneFrame* frames, int numFrames) noexcept;
     };
 
     void processQuiet(float* const* channels, int numChannels, int numSamples, dsp::GainRamp dry) noexcept;
     void glideSlowSettings(int numSamples) noexcept;
     float processPass(float* const* channels, int numChannels, int first, int count, int numSamples,
                       dsp::GainRamp input, dsp::GainRamp dry, dsp::GainRamp wet) noexcept;
-    void modulate(int count) noexcept;
-    void readLines(int count) noexcept;
 
     void setDecay(float seconds) noexcept;
     void setDrip(float drip) noexcept;
@@ -105,7 +103,6 @@ private:
     dsp::CutFilterPair cutFilters;
     dsp::RandomLcg random;
     dsp::SegmentLaw segmentLaw;
-    dsp::SegmentModulatorBank<numSprings> modulators; // one per spring's delay
     dsp::IdleTracker idleTracker;
 
     float envelope = 0.0f;
@@ -125,28 +122,23 @@ private:
     // Output stage: shared coefficients, one state channel per output channel.
     dsp::Biquad presence, toneLowPass;
 
-    // Each sample reads both lines of every spring: the low chirps' lines, then the high chirps'.
+    // Each sample reads both lines of every spring: the low chirps, then the high chirps.
     static constexpr int numReads = 2 * numSprings;
+    // The points of one sample's reads, gathered before they are interpolated side by side.
+    struct ReadPoints
+    {
+        alignas(16) float a[numReads];
+        alignas(16) float b[numReads];
+        alignas(16) float c[numReads];
+        alignas(16) float d[numReads];
+        alignas(16) float t[numReads];
+    };
 
-    // Scratch for one pass, sized here so that process never allocates. The cascades' frames
-    // are packed, one lane per spring; the reads are kept line by line, so that each line's
-    // reads of the pass run together.
-    static_assert(numSprings == DispersionCascade::numLanes, "one cascade lane per spring");
-    static_assert(maxFramesPerPass % 4 == 0, "the reads interpolate four at a time");
-    alignas(16) float lowFrames[maxFramesPerPass * numSprings];
-    alignas(16) float highFrames[maxFramesPerPass * numSprings];
-    double swings[maxFramesPerPass];                              // modulation depth, samples
-    double excursions[numSprings][maxFramesPerPass];              // delay modulation, samples
-    int readWhole[numReads][maxFramesPerPass];
-    alignas(16) float readFraction[numReads][maxFramesPerPass] {}; // zeros past a short pass
-    alignas(16) float pointA[numReads][maxFramesPerPass] {};
-    alignas(16) float pointB[numReads][maxFramesPerPass] {};
-    alignas(16) float pointC[numReads][maxFramesPerPass] {};
-    alignas(16) float pointD[numReads][maxFramesPerPass] {};
-    alignas(16) float taps[numReads][maxFramesPerPass];
-    alignas(16) float pathValues[2 * maxFramesPerPass];   // paths A and B, interleaved
-    alignas(16) float outputValues[2 * maxFramesPerPass]; // the wet channels, interleaved
-    alignas(16) double work[2 * maxFramesPerPass];        // the same in double for the filters
+    // Scratch for one pass, sized here so that process never allocates.
+    LaneFrame lowFrames[maxFramesPerPass];
+    LaneFrame highFrames[maxFramesPerPass];
+    ReadPoints readPoints[maxFramesPerPass];
+    alignas(16) float taps[maxFramesPerPass][numReads];
     float sideInputs[maxFramesPerPass][2]; // paths A and B after the drive and the pre-delay
     float highChirpLevels[maxFramesPerPass];
 };
