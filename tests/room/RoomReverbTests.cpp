@@ -333,6 +333,7 @@ TEST(RoomReverbShaper, AHandOverWhileRunningFadesToTheNewResponsesInFiftyMillise
     const double rise10 = crossing(0.1), rise90 = crossing(0.9);
     ASSERT_GT(rise10, static_cast<double>(changeAt) / rate) << "the old responses play until the change";
     ASSERT_GT(rise90, rise10);
+    RecordProperty("handOverSeconds", std::to_string((rise90 - rise10) / 0.8));
     EXPECT_NEAR((rise90 - rise10) / 0.8, designedFadeSeconds, 0.1 * designedFadeSeconds)
         << "10 % at " << rise10 << " s, 90 % at " << rise90 << " s";
     for (size_t w = static_cast<size_t>((rise90 + designedFadeSeconds) * rate / window); w < share.size(); ++w)
