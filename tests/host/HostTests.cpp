@@ -375,8 +375,15 @@ protected:
         }
     }
 
-    static std::vector<float> hostValues(juce::AudioPluginInstance& instance)
+    // What the host reads after saving and restoring the instance's state, which makes it
+    // re-read every parameter from the plug-in.
+    static std::vector<float> valuesAfterReload(juce::AudioPluginInstance& instance)
     {
+        settle(instance);
+        juce::MemoryBlock state;
+        instance.getStateInformation(state);
+        instance.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+        settle(instance);
         std::vector<float> values;
         for (auto* parameter : ownParameters(instance))
             values.push_back(parameter->getValue());
@@ -413,9 +420,9 @@ TEST_P(HostedFullSetLoad, EveryParameterReportsTheLoadedValue)
     instance->prepareToPlay(sampleRate, blockSize);
     const auto parameters = ownParameters(*instance);
 
-    // The set to load and the values the host must read afterwards: for a program, those a
-    // fresh instance reports after selecting it; for a chunk or a preset file, the values the
-    // instance reported when it was saved.
+    // The set to load and the values the host must read afterwards: those the host reads
+    // once it has re-read every parameter (as after restoring a state) with the program
+    // selected, in a fresh instance for the program's case.
     std::vector<float> expected;
     juce::MemoryBlock chunk, presetFile;
     if (kind == FullSetLoad::factoryProgram)
@@ -424,15 +431,13 @@ TEST_P(HostedFullSetLoad, EveryParameterReportsTheLoadedValue)
         ASSERT_NE(fresh, nullptr);
         fresh->prepareToPlay(sampleRate, blockSize);
         fresh->setCurrentProgram(program);
-        settle(*fresh);
-        expected = hostValues(*fresh);
+        expected = valuesAfterReload(*fresh);
         fresh->releaseResources();
     }
     else
     {
         instance->setCurrentProgram(program);
-        settle(*instance);
-        expected = hostValues(*instance);
+        expected = valuesAfterReload(*instance);
         instance->getStateInformation(chunk);
         struct PresetFileReader : juce::ExtensionsVisitor
         {
