@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <map>
 
 namespace
@@ -355,6 +356,20 @@ std::string nameOf(FullSetLoad load)
     return {};
 }
 
+// Runs `use` with the VST3 side of a hosted instance, through which a DAW reads and loads
+// its own preset files (.vstpreset).
+void withVst3Client(juce::AudioPluginInstance& instance,
+                    const std::function<void(const juce::ExtensionsVisitor::VST3Client&)>& use)
+{
+    struct Visitor : juce::ExtensionsVisitor
+    {
+        explicit Visitor(decltype(use) f) : useClient(f) {}
+        void visitVST3Client(const VST3Client& client) override { useClient(client); }
+        decltype(use) useClient;
+    } visitor(use);
+    instance.getExtensions(visitor);
+}
+
 class HostedFullSetLoad : public HostedPlugin, public ::testing::WithParamInterface<FullSetLoadCase>
 {
 protected:
@@ -439,13 +454,7 @@ TEST_P(HostedFullSetLoad, EveryParameterReportsTheLoadedValue)
         instance->setCurrentProgram(program);
         expected = valuesAfterReload(*instance);
         instance->getStateInformation(chunk);
-        struct PresetFileReader : juce::ExtensionsVisitor
-        {
-            void visitVST3Client(const VST3Client& client) override { data = client.getPreset(); }
-            juce::MemoryBlock data;
-        } reader;
-        instance->getExtensions(reader);
-        presetFile = reader.data;
+        withVst3Client(*instance, [&](const auto& client) { presetFile = client.getPreset(); });
         ASSERT_GT(presetFile.getSize(), 0u);
     }
 
@@ -460,8 +469,12 @@ TEST_P(HostedFullSetLoad, EveryParameterReportsTheLoadedValue)
             instance->setStateInformation(chunk.getData(), static_cast<int>(chunk.getSize()));
             break;
         case FullSetLoad::hostPresetFile:
-            ASSERT_TRUE(juce::VST3PluginFormat::setStateFromVSTPresetFile(instance.get(), presetFile));
+        {
+            bool loaded = false;
+            withVst3Client(*instance, [&](const auto& client) { loaded = client.setPreset(presetFile); });
+            ASSERT_TRUE(loaded);
             break;
+        }
         case FullSetLoad::factoryProgram:
             instance->setCurrentProgram(program);
             break;
@@ -487,10 +500,12 @@ const FullSetLoadCase fullSetLoadCases[] = {
     { FullSetLoad::factoryProgram, 0x6ef29f1 }, { FullSetLoad::factoryProgram, 17 }, { FullSetLoad::factoryProgram, 2026 },
 };
 
-INSTANTIATE_TEST_SUITE_P(Loads, HostedFullSetLoad, ::testing::ValuesIn(fullSetLoadCases),
-                         [](const ::testing::TestParamInfo<FullSetLoadCase>& info) {
-                             return nameOf(info.param.load) + "Seed" + std::to_string(info.param.seed);
-                         });
+std::string caseName(const ::testing::TestParamInfo<FullSetLoadCase>& param)
+{
+    return nameOf(param.param.load) + "Seed" + std::to_string(param.param.seed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Loads, HostedFullSetLoad, ::testing::ValuesIn(fullSetLoadCases), caseName);
 } // namespace
 
 int main(int argc, char** argv)

@@ -133,12 +133,13 @@ const LoadCase loadCases[] = {
     { Load::ownPresetFile, 5 },         { Load::factoryPreset, 0x6ef29f1 }, { Load::factoryPreset, 5 },
 };
 
-INSTANTIATE_TEST_SUITE_P(Loads, LoadedValues, ::testing::ValuesIn(loadCases),
-                         [](const ::testing::TestParamInfo<LoadCase>& info) {
-                             const char* names[] = { "StateChunk", "OwnPresetFile", "FactoryPreset" };
-                             return names[static_cast<int>(info.param.load)] + std::string("Seed")
-                                    + std::to_string(info.param.seed);
-                         });
+std::string caseName(const ::testing::TestParamInfo<LoadCase>& param)
+{
+    const char* names[] = { "StateChunk", "OwnPresetFile", "FactoryPreset" };
+    return names[static_cast<int>(param.param.load)] + std::string("Seed") + std::to_string(param.param.seed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Loads, LoadedValues, ::testing::ValuesIn(loadCases), caseName);
 
 // A switch, the mode or a stepped control set by the host between two of its steps stands
 // at the step it rounds to: a preset whose values it keeps stays unmodified.
