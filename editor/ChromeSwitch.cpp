@@ -211,6 +211,7 @@ void ChromeSwitch::paintButton(juce::Graphics& g, bool, bool down)
 //==============================================================================
 void ChromeSwitch::mouseDown(const juce::MouseEvent& e)
 {
+    focusMark.pointerPressed(*this);
     pressAt(e.position);
 }
 

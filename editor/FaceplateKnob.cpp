@@ -332,6 +332,7 @@ void FaceplateKnob::mouseMove(const juce::MouseEvent& e)
 
 void FaceplateKnob::mouseDown(const juce::MouseEvent& e)
 {
+    focusMark.pointerPressed(*this);
     // JUCE hit-tests the rounded pointer position; the press itself goes by the exact one, so
     // a press just beyond the disc and the printed values starts nothing.
     press = pressAt(e.position);

@@ -50,6 +50,12 @@ bool InButton::keyPressed(const juce::KeyPress& key)
     return true;
 }
 
+void InButton::mouseDown(const juce::MouseEvent& e)
+{
+    focusMark.pointerPressed(*this);
+    juce::ToggleButton::mouseDown(e);
+}
+
 void InButton::focusGained(FocusChangeType cause)
 {
     focusMark.gained(*this, cause);

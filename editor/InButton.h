@@ -40,6 +40,7 @@ public:
     void paintButton(juce::Graphics& g, bool highlighted, bool down) override;
     // Space and Enter press the button as a click would.
     bool keyPressed(const juce::KeyPress& key) override;
+    void mouseDown(const juce::MouseEvent& e) override;
     void focusGained(FocusChangeType cause) override;
     void focusLost(FocusChangeType cause) override;
     bool isFocusMarkShown() const { return focusMark.isShown(*this); }

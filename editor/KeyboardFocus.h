@@ -55,6 +55,8 @@ class FocusMark
 public:
     void gained(juce::Component& owner, juce::Component::FocusChangeType cause);
     void lost(juce::Component& owner);
+    // A press of the pointer takes the mark away, while the focus stays.
+    void pointerPressed(juce::Component& owner) { lost(owner); }
     bool isShown(const juce::Component& owner) const { return fromKeyboard && owner.hasKeyboardFocus(false); }
 
 private:

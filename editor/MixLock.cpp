@@ -71,6 +71,11 @@ void MixLock::toggleLock()
         handler->notifyAccessibilityEvent(juce::AccessibilityEvent::valueChanged);
 }
 
+void MixLock::mouseDown(const juce::MouseEvent&)
+{
+    focusMark.pointerPressed(*this);
+}
+
 void MixLock::mouseUp(const juce::MouseEvent& e)
 {
     if (isStillClick(e.mouseDownPosition, e.position))

@@ -38,6 +38,7 @@ public:
     // Locks or unlocks the parameter, as one step under the library's lock.
     void toggleLock();
 
+    void mouseDown(const juce::MouseEvent& e) override;
     void mouseUp(const juce::MouseEvent& e) override;
     void paint(juce::Graphics& g) override;
     bool keyPressed(const juce::KeyPress& key) override;

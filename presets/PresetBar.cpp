@@ -631,6 +631,7 @@ PresetBar::TipsPanel::TipsPanel(std::vector<TextPair> shortcutPairs, std::vector
     closeButton = std::make_unique<CloseButton>(*this);
     addAndMakeVisible(*closeButton);
     viewport.setViewedComponent(&text, false);
+    viewport.setWantsKeyboardFocus(false); // the panel scrolls it for the keys, the focus stays on the cross
     viewport.setScrollBarsShown(true, false);
     viewport.setScrollBarThickness(8);
     viewport.getVerticalScrollBar().setColour(juce::ScrollBar::thumbColourId, colours::cardOutline);
