@@ -132,8 +132,12 @@ struct AccessibleEditor : ::testing::Test
         editor->setTopLeftPosition(0, 0);
         editor->setVisible(true);
         pump(150);
-        editor->grabKeyboardFocus();
-        pump(30);
+        // A new window may take a moment to get the X server's focus.
+        for (int attempt = 0; attempt < 20 && ! editor->hasKeyboardFocus(false); ++attempt)
+        {
+            editor->grabKeyboardFocus();
+            pump(50);
+        }
     }
 
     void TearDown() override
@@ -551,16 +555,25 @@ TEST_F(AccessibleEditor, WritesFocusMarkScreenshotsWhenAskedFor)
             { "knob", editor->findKnob("reverbDecay") },
             { "lever", editor->getSwitches().front().get() },
             { "presetbar", editor->getPresetBar().getParts()[1] },
+            { "help", editor->getPresetBar().getParts().back() },
+        };
+        const auto grab = [&](const juce::String& name) {
+            editor->repaint();
+            pump(250);
+            const auto file = juce::File(folder).getChildFile(name + "-" + juce::String(percent) + ".png");
+            const auto crop = juce::String(editor->getWidth()) + "x" + juce::String(editor->getHeight()) + "+0+0";
+            std::system(("import -window root -crop " + crop + " '" + file.getFullPathName() + "'").toRawUTF8());
         };
         for (const auto& shot : shots)
         {
             focusByKeyboard(*shot.target);
-            editor->repaint();
-            pump(250);
-            const auto file = juce::File(folder).getChildFile(juce::String("focus-") + shot.name + "-" + juce::String(percent) + ".png");
-            const auto crop = juce::String(editor->getWidth()) + "x" + juce::String(editor->getHeight()) + "+0+0";
-            std::system(("import -window root -crop " + crop + " '" + file.getFullPathName() + "'").toRawUTF8());
+            EXPECT_EQ(focused(), shot.target) << shot.name;
+            grab(juce::String("focus-") + shot.name);
         }
+        // The help panel opened from the keyboard, with the focus on its cross and the keys listed.
+        press(juce::KeyPress::spaceKey);
+        grab("help-open");
+        press(juce::KeyPress::escapeKey);
         editor->removeFromDesktop();
         editor.reset();
         pump(50);
