@@ -1,7 +1,7 @@
 #include "HostedPlugin.h"
 
+#include "HostedPluginPaths.h"
 #include "OutputFile.h"
-#include "RenderBuildPaths.h"
 #include "RenderError.h"
 #include "core/ProductInfo.h"
 #include "core/VersionedState.h"
@@ -229,9 +229,9 @@ HostedPlugin::~HostedPlugin()
 juce::File HostedPlugin::findDefaultBundle()
 {
     const auto toolFolder = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getParentDirectory();
-    // A path relative to the renderer, so an installed renderer names no folder of the
+    // A path relative to the program, so an installed program names no folder of the
     // machine it was built on (and finds no build bundle there).
-    const auto buildBundle = toolFolder.getChildFile(juce::String(CORVANE_VST3_BUNDLE_FROM_RENDERER).replaceCharacter('/', juce::File::getSeparatorChar()));
+    const auto buildBundle = toolFolder.getChildFile(juce::String(CORVANE_VST3_BUNDLE_FROM_PROGRAM).replaceCharacter('/', juce::File::getSeparatorChar()));
 #if JUCE_WINDOWS
     // Where the installer puts the bundle, and where every Windows host looks for it.
     const auto commonFiles = juce::SystemStats::getEnvironmentVariable(
