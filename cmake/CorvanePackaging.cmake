@@ -61,11 +61,23 @@ if(NOT WIN32)
 endif()
 
 # The installation.
-install(DIRECTORY "${CORVANE_VST3_BUNDLE}" DESTINATION "${vst3_destination}"
-    FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
-if(TARGET CorvaneReverb_LV2 AND NOT WIN32)
-    install(DIRECTORY "$<TARGET_FILE_DIR:CorvaneReverb_LV2>" DESTINATION "lib/lv2"
+# A plug-in bundle, its binaries stripped of symbols as Debian's tools strip a shared library
+# (the build keeps them; install(TARGETS) strips only targets).
+function(corvane_install_bundle bundle destination binaries_glob)
+    install(DIRECTORY "${bundle}" DESTINATION "${destination}"
         FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+    install(CODE "
+        file(GLOB_RECURSE binaries LIST_DIRECTORIES false
+            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${destination}/${binaries_glob}\")
+        foreach(binary IN LISTS binaries)
+            execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded --remove-section=.comment
+                --remove-section=.note \"\${binary}\" COMMAND_ERROR_IS_FATAL ANY)
+        endforeach()")
+endfunction()
+
+corvane_install_bundle("${CORVANE_VST3_BUNDLE}" "${vst3_destination}" "${vst3_bundle_name}/Contents/*/*")
+if(TARGET CorvaneReverb_LV2 AND NOT WIN32)
+    corvane_install_bundle("$<TARGET_FILE_DIR:CorvaneReverb_LV2>" "lib/lv2" "*.lv2/*.so")
 endif()
 if(CORVANE_BUILD_TOOLS)
     install(TARGETS corvane-render corvane-decay RUNTIME DESTINATION "${tools_destination}")
@@ -114,7 +126,7 @@ if(WIN32)
         install(FILES "${packaging_dir}/Third-party notices.txt" DESTINATION "${doc_destination}")
         add_custom_command(OUTPUT "${installer}"
             COMMAND "${CMAKE_COMMAND}" -E rm -rf "${stage}"
-            COMMAND "${CMAKE_COMMAND}" --install "${CMAKE_BINARY_DIR}" --prefix "${stage}"
+            COMMAND "${CMAKE_COMMAND}" --install "${CMAKE_BINARY_DIR}" --prefix "${stage}" --strip
             COMMAND "${CORVANE_MAKENSIS}" -V2 -NOCD
                 "-DVERSION=${PROJECT_VERSION}" "-DSTAGE=${stage}" "-DOUTFILE=${installer}"
                 "${PROJECT_SOURCE_DIR}/packaging/windows/installer.nsi"
@@ -125,6 +137,19 @@ if(WIN32)
         add_custom_target(corvane_installer DEPENDS "${installer}")
     endif()
     return()
+endif()
+
+# lintian's accepted tags, each with its reason, shipped where lintian reads them.
+set(overrides "")
+foreach(tool corvane-render corvane-decay)
+    if(NOT "${man_pages}" MATCHES "${tool}\\.1")
+        string(APPEND overrides "# This build made no manual page for ${tool}; \"${tool} --help\" is its manual.\n"
+            "no-manual-page [usr/bin/${tool}]\n")
+    endif()
+endforeach()
+if(overrides)
+    file(WRITE "${packaging_dir}/lintian-overrides" "${overrides}")
+    install(FILES "${packaging_dir}/lintian-overrides" DESTINATION share/lintian/overrides RENAME corvane-reverb)
 endif()
 
 # The Debian package.
