@@ -49,7 +49,8 @@ if ((make_deb)); then
     (cd "$build_dir" && cpack -G DEB -B "$build_dir/packages" >/dev/null)
     deb="$(find "$build_dir/packages" -maxdepth 1 -name 'corvane-reverb_*.deb')"
     echo "== lintian $(basename "$deb")"
-    lintian --fail-on error,warning --show-overrides "$deb"
+    lintian --show-overrides "$deb" || true
+    lintian --fail-on error,warning "$deb" >/dev/null
     cp "$deb" "$dist/"
 fi
 
@@ -59,6 +60,6 @@ if ((make_windows)); then
     cp "$root"/build-windows/Corvane-Reverb-*-win64-setup.exe "$dist/"
 fi
 
-(cd "$dist" && sha256sum -- *.deb *.exe 2>/dev/null >SHA256SUMS || true)
+(cd "$dist" && shopt -s nullglob && sha256sum -- *.deb *.exe >SHA256SUMS)
 echo "== $dist"
 (cd "$dist" && ls -l && cat SHA256SUMS)

@@ -24,7 +24,9 @@ deb="$work/packages/corvane-reverb_${version}_amd64.deb"
 [[ -f "$deb" ]] || { ls "$work/packages"; echo "FAIL: no $(basename "$deb")"; exit 1; }
 
 echo "== lintian"
-lintian --fail-on error,warning --show-overrides "$deb" || fail "lintian reports errors or warnings"
+# Shown with the accepted tags and their reasons; judged without them.
+lintian --show-overrides "$deb" || true
+lintian --fail-on error,warning "$deb" >/dev/null || fail "lintian reports errors or warnings"
 
 echo "== files"
 dpkg-deb --fsys-tarfile "$deb" | tar -t | sed 's|^\./|/|' | grep -v '/$' >"$work/files.txt"
