@@ -41,7 +41,7 @@ wineserver -w
 drive_c="$WINEPREFIX/drive_c"
 bundle="$drive_c/Program Files/Common Files/VST3/Corvane Reverb.vst3"
 tools="$drive_c/Program Files/Corvane DSP/Corvane Reverb"
-appdata="$(winepath -u "$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')" 2>/dev/null)"
+appdata="$(readlink -f "$(winepath -u "$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')" 2>/dev/null)")"
 
 echo "== What the user made before: a preset, the editor settings, the update-check cache"
 user_files=("$appdata/Corvane DSP/Presets/Corvane Reverb/My Room.corvane-preset"
