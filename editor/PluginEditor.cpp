@@ -1,6 +1,7 @@
 #include "editor/PluginEditor.h"
 
 #include "core/Parameters.h"
+#include "core/ProductInfo.h"
 #include "editor/FaceplateResources.h"
 
 #include <BinaryData.h>
@@ -422,7 +423,7 @@ void CorvaneEffectsAudioProcessorEditor::buildFaceplate()
         faceplate.addAndMakeVisible(*mixLock);
 
     presetBar.setBounds(0, 0, juce::roundToInt(layout.width), static_cast<int>(editorwindow::presetBarHeight));
-    presetBar.versionText = "Version 1.2.0 (CVR00027)";
+    presetBar.versionText = juce::String("Version ") + product::version + " (CVR00027)";
     presetBar.shortcuts.push_back({ "Click IN or POWER", "Switches both together" });
     presetBar.shortcuts.push_back({ "Click the padlock by MIX", "Presets leave MIX as it is (keep 100% on a send)" });
     presetBar.helpSections = helpSections();

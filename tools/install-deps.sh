@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build, the tests, (with --bench) the side-by-side
+# Installs the Debian 12 packages the build, the tests and the Debian package, (with --bench) the side-by-side
 # benchmark, (with --windows) the Windows cross-build and its check under Wine and (with --fuzz)
 # the fuzz targets and sanitizer builds need.
 # Safe to run again: it only calls apt when something is missing.
@@ -12,6 +12,7 @@ packages=(
     libflac-dev libvorbis-dev libjpeg-dev libpng-dev zlib1g-dev libcurl4-openssl-dev
     libgtest-dev libbenchmark-dev liblilv-dev
     xvfb xauth xdotool fonts-dejavu-core
+    dpkg-dev lintian
 )
 
 if [[ "${1:-}" == "--bench" ]]; then
@@ -26,10 +27,11 @@ fi
 
 windows=0
 if [[ "${1:-}" == "--windows" ]]; then
-    # MinGW-w64 with POSIX threads, its zlib, Wine to run the results, and dpkg-dev for
-    # "apt-get source" of the image codecs that Debian ships no MinGW build of.
+    # MinGW-w64 with POSIX threads, its zlib, Wine to run the results, dpkg-dev for
+    # "apt-get source" of the image codecs that Debian ships no MinGW build of, and NSIS for
+    # the installer.
     packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev wine wine64 dpkg-dev flac
-               imagemagick)
+               imagemagick nsis)
     windows=1
 fi
 

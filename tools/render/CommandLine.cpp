@@ -131,7 +131,8 @@ Options:
   --state-out FILE     save the host state chunk after --preset and --set are applied;
                        INPUT and OUTPUT may then be left out
   --plugin PATH        the VST3 bundle to load (default: the build's bundle, else the
-                       installed one in the user's or the system's VST3 folder)
+                       one installed with this program, else one in the user's or the
+                       system's VST3 folder)
   --list               print the parameters (ranges, current values) and factory presets
   --list-presets       print the factory preset names, one per line
   --quiet, -q          no progress bar and no summary line

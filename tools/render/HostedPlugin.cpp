@@ -1,6 +1,6 @@
 #include "HostedPlugin.h"
 
-#include "CorvaneBuildPaths.h"
+#include "HostedPluginPaths.h"
 #include "OutputFile.h"
 #include "RenderError.h"
 #include "core/ProductInfo.h"
@@ -228,20 +228,35 @@ HostedPlugin::~HostedPlugin()
 
 juce::File HostedPlugin::findDefaultBundle()
 {
-    const juce::File candidates[] = {
-        juce::File(CORVANE_VST3_BUNDLE_PATH),
+    const auto toolFolder = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getParentDirectory();
+    // A path relative to the program, so an installed program names no folder of the
+    // machine it was built on (and finds no build bundle there).
+    const auto buildBundle = toolFolder.getChildFile(juce::String(CORVANE_VST3_BUNDLE_FROM_PROGRAM).replaceCharacter('/', juce::File::getSeparatorChar()));
 #if JUCE_WINDOWS
-        juce::File::getSpecialLocation(juce::File::globalApplicationsDirectory).getChildFile("Common Files/VST3").getChildFile(bundleName),
+    // Where the installer puts the bundle, and where every Windows host looks for it.
+    const auto commonFiles = juce::SystemStats::getEnvironmentVariable(
+        "CommonProgramFiles",
+        juce::File::getSpecialLocation(juce::File::globalApplicationsDirectory).getChildFile("Common Files").getFullPathName());
+    const juce::File candidates[] = {
+        buildBundle,
+        juce::File(commonFiles).getChildFile("VST3").getChildFile(bundleName),
+    };
 #else
+    const juce::File candidates[] = {
+        buildBundle,
+        // The bundle installed with this renderer: /usr/bin beside /usr/lib/vst3.
+        toolFolder.getChildFile("../lib/vst3").getChildFile(bundleName),
         juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile(".vst3").getChildFile(bundleName),
         juce::File("/usr/local/lib/vst3").getChildFile(bundleName),
         juce::File("/usr/lib/vst3").getChildFile(bundleName),
-#endif
     };
+#endif
     for (const auto& candidate : candidates)
         if (candidate.exists())
             return candidate;
-    return candidates[0];
+    // None there: name the one this renderer would have used, for the error message.
+    const bool runsFromBuild = buildBundle.getParentDirectory().getParentDirectory().getParentDirectory().isDirectory();
+    return runsFromBuild ? candidates[0] : candidates[1];
 }
 
 juce::StringArray HostedPlugin::getPresetNames()

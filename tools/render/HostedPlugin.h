@@ -19,8 +19,9 @@ public:
     HostedPlugin(const juce::File& bundle, double sampleRate, int blockSize);
     ~HostedPlugin();
 
-    // The bundle the renderer uses when none is named: the build's own, else the one
-    // installed in the user's or the system's VST3 folder.
+    // The bundle the renderer uses when none is named: the build's own when the renderer runs
+    // from the build, else the one installed with it, else one in the user's or the system's
+    // VST3 folder.
     static juce::File findDefaultBundle();
 
     juce::AudioPluginInstance& getInstance() noexcept { return *instance; }
