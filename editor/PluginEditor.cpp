@@ -1,7 +1,6 @@
 #include "editor/PluginEditor.h"
 
 #include "core/Parameters.h"
-#include "core/PluginProcessor.h"
 #include "editor/ControlHelp.h"
 #include "editor/FaceplateResources.h"
 
@@ -125,25 +124,25 @@ void CorvaneEffectsAudioProcessorEditor::Faceplate::paintOverChildren(juce::Grap
 }
 
 //==============================================================================
-CorvaneEffectsAudioProcessorEditor::CorvaneEffectsAudioProcessorEditor(CorvaneEffectsAudioProcessor& p)
-    : CorvaneEffectsAudioProcessorEditor(p, juce::String::fromUTF8(BinaryData::layout_json, BinaryData::layout_jsonSize))
+CorvaneEffectsAudioProcessorEditor::CorvaneEffectsAudioProcessorEditor(const EditorContext& c)
+    : CorvaneEffectsAudioProcessorEditor(c, juce::String::fromUTF8(BinaryData::layout_json, BinaryData::layout_jsonSize))
 {
 }
 
-CorvaneEffectsAudioProcessorEditor::CorvaneEffectsAudioProcessorEditor(CorvaneEffectsAudioProcessor& p,
+CorvaneEffectsAudioProcessorEditor::CorvaneEffectsAudioProcessorEditor(const EditorContext& c,
                                                                        const juce::String& layoutText)
-    : AudioProcessorEditor(p),
-      processor(p),
-      state(p.getParameterState()),
+    : AudioProcessorEditor(c.processor),
+      context(c),
+      state(c.state),
       lookAndFeel(makeFaceplateTypeface()),
       layout(FaceplateLayout::parse(layoutText)),
       faceplate(loadResourceImage("panel_bg_jpg")),
       serialLegend(serialText, lookAndFeel.getFaceplateTypeface()),
-      updateTag(p.getSharedContext().getUpdateCheck(), lookAndFeel.getFaceplateTypeface()),
-      presetBar(p.getPresetLibrary(), lookAndFeel.getFaceplateTypeface())
+      updateTag(c.updateCheck, lookAndFeel.getFaceplateTypeface()),
+      presetBar(c.presetLibrary, lookAndFeel.getFaceplateTypeface())
 {
     juce::StringArray known;
-    for (auto* parameter : p.getParameters())
+    for (auto* parameter : c.processor.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter))
             known.add(ranged->getParameterID());
     usableLayout = layout.isUsable(known);
@@ -172,7 +171,7 @@ juce::RangedAudioParameter* CorvaneEffectsAudioProcessorEditor::parameter(const 
 
 void CorvaneEffectsAudioProcessorEditor::buildPlainEditor()
 {
-    plainEditor = std::make_unique<juce::GenericAudioProcessorEditor>(processor);
+    plainEditor = std::make_unique<juce::GenericAudioProcessorEditor>(context.processor);
     addAndMakeVisible(*plainEditor);
     setResizable(true, true);
     setResizeLimits(400, 300, 2400, 1600);
@@ -307,7 +306,7 @@ void CorvaneEffectsAudioProcessorEditor::buildFaceplate()
     for (const auto& spec : layout.knobs)
         if ((spec.param == "delayMix" || spec.param == "reverbMix") && ! spec.labels.empty())
         {
-            mixLock = std::make_unique<MixLock>(processor.getPresetLibrary(), spec.param);
+            mixLock = std::make_unique<MixLock>(context.presetLibrary, spec.param);
             mixLock->setBounds(MixLock::boundsBeside(spec.labels.back()));
         }
     if (mixLock != nullptr)
@@ -392,7 +391,7 @@ void CorvaneEffectsAudioProcessorEditor::updateDuckRing()
 {
     if (duckKnob == nullptr || duckParameter == nullptr)
         return;
-    float amount = processor.getReverbDuckAmount();
+    float amount = context.duckAmount.load(std::memory_order_relaxed);
     amount = std::isfinite(amount) ? amount * lampLevel : 0.0f;
     const float old = duckDisplay;
     duckDisplay = editorwindow::smoothDuckDisplay(old, amount);

@@ -10,18 +10,31 @@
 #include "editor/PingPongWidth.h"
 #include "editor/UpdateTag.h"
 #include "presets/PresetBar.h"
+#include "presets/PresetLibrary.h"
+#include "update/UpdateCheck.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
 
 namespace corvane
 {
-class CorvaneEffectsAudioProcessor;
+// What the editor reaches of the plug-in it edits; the plug-in hands it over when it creates
+// the editor. The editor never calls an engine.
+struct EditorContext
+{
+    juce::AudioProcessor& processor;
+    juce::AudioProcessorValueTreeState& state;
+    presets::PresetLibrary& presetLibrary;
+    UpdateCheck* updateCheck; // null when the process has no update check
+    // Ducking amount (0 ... 1) of the last processed sample: written by the audio thread.
+    const std::atomic<float>& duckAmount;
+};
 
 // The window's rules as plain functions, so they can be checked without a window.
 namespace editorwindow
@@ -73,10 +86,10 @@ float smoothDuckDisplay(float displayed, float amount) noexcept;
 class CorvaneEffectsAudioProcessorEditor : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
-    explicit CorvaneEffectsAudioProcessorEditor(CorvaneEffectsAudioProcessor& processor);
+    explicit CorvaneEffectsAudioProcessorEditor(const EditorContext& context);
     // The same from another layout document; one that cannot drive a faceplate gives the
     // plain editor.
-    CorvaneEffectsAudioProcessorEditor(CorvaneEffectsAudioProcessor& processor, const juce::String& layoutText);
+    CorvaneEffectsAudioProcessorEditor(const EditorContext& context, const juce::String& layoutText);
     ~CorvaneEffectsAudioProcessorEditor() override;
 
     void paint(juce::Graphics& g) override;
@@ -152,7 +165,7 @@ private:
     void updateLamp();
     juce::RangedAudioParameter* parameter(const juce::String& id) const;
 
-    CorvaneEffectsAudioProcessor& processor;
+    const EditorContext context;
     juce::AudioProcessorValueTreeState& state;
 
     FaceplateLookAndFeel lookAndFeel;

@@ -3,7 +3,7 @@
 // would pick instead, hosted as LV2 plug-ins. Run by hand; see --help.
 
 #include "Lv2Host.h"
-#include "core/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
