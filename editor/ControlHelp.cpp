@@ -31,6 +31,20 @@ const std::vector<Control>& controls()
     return list;
 }
 
+const std::vector<presets::PresetBar::TextPair>& keys()
+{
+    static const std::vector<presets::PresetBar::TextPair> list {
+        { "Tab and Shift+Tab", "Move from control to control, in the order of the faceplate." },
+        { "Arrow keys", "Turn the knob one step; with Shift, a fine step." },
+        { "Page Up and Page Down", "Turn it in larger steps." },
+        { "Home and End", "Turn it to either end." },
+        { "Delete or Backspace", "Back to its default, as a double-click." },
+        { "Space or Enter", "Throw a switch, press a button, open the preset list or a menu." },
+        { "Escape", "Close this panel or a menu." },
+    };
+    return list;
+}
+
 std::vector<presets::PresetBar::HelpSection> helpSections()
 {
     std::vector<presets::PresetBar::HelpSection> sections;
@@ -40,6 +54,7 @@ std::vector<presets::PresetBar::HelpSection> helpSections()
             sections.push_back({ control.section, {} });
         sections.back().pairs.emplace_back(control.name, control.explanation);
     }
+    sections.push_back({ "Keys", keys() });
     return sections;
 }
 } // namespace corvane::controlhelp

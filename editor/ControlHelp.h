@@ -20,6 +20,9 @@ struct Control
 // Every control, in the help panel's order.
 const std::vector<Control>& controls();
 
-// The help panel's sections, made from controls().
+// The keys of the editor and what each does, for the help panel's "Keys" section.
+const std::vector<presets::PresetBar::TextPair>& keys();
+
+// The help panel's sections: those of controls(), then "Keys".
 std::vector<presets::PresetBar::HelpSection> helpSections();
 } // namespace corvane::controlhelp

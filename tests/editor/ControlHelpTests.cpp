@@ -68,8 +68,8 @@ juce::String rangeText(const juce::AudioProcessorParameter& parameter)
     return parameter.getText(0.0f, 64) + " to " + parameter.getText(1.0f, 64) + (label.isEmpty() ? "" : " " + label);
 }
 
-// The README's table: a row per control, its parameters as the DAW names them (those sharing a
-// range listed together) and the help panel's explanation.
+// The README's tables: a row per control, its parameters as the DAW names them (those sharing a
+// range listed together) and the help panel's explanation; then the keys.
 juce::String controlsTable(const juce::AudioProcessor& processor)
 {
     std::map<juce::String, const juce::AudioProcessorParameter*> byId;
@@ -98,6 +98,10 @@ juce::String controlsTable(const juce::AudioProcessor& processor)
         groups.add(names.joinIntoString(", ") + ": " + range);
         table << "| " << control.name << " | " << groups.joinIntoString("; ") << " | " << control.explanation << " |\n";
     }
+
+    table << "\n| Key | What it does |\n|---|---|\n";
+    for (const auto& [key, action] : controlhelp::keys())
+        table << "| " << key << " | " << action << " |\n";
     return table;
 }
 
