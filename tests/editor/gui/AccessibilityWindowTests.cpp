@@ -8,7 +8,7 @@
 #include "common/GestureCounter.h"
 #include "common/TemporaryHome.h"
 #include "WindowTestSupport.h"
-#include "core/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "core/ProcessorHarness.h"
 #include "editor/PluginEditor.h"
 
@@ -126,7 +126,7 @@ struct AccessibleEditor : ::testing::Test
 
     void show(int percent = 100)
     {
-        editor = std::make_unique<CorvaneEffectsAudioProcessorEditor>(harness.processor);
+        editor = std::make_unique<CorvaneEffectsAudioProcessorEditor>(harness.processor.getEditorContext());
         editor->chooseWindowSize(percent);
         editor->addToDesktop(0);
         editor->setTopLeftPosition(0, 0);
