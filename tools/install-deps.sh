@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build, the tests and the Debian package, (with --bench) the side-by-side
-# benchmark, (with --windows) the Windows cross-build and its check under Wine and (with --fuzz)
-# the fuzz targets and sanitizer builds need.
+# Installs the Debian 12 packages the build, the tests, (with --bench) the side-by-side
+# benchmark, (with --windows) the Windows cross-build and its check under Wine, (with --fuzz)
+# the fuzz targets and sanitizer builds and (with --screenshot) the README's screenshot need.
 # Safe to run again: it only calls apt when something is missing.
 set -euo pipefail
 
@@ -12,7 +12,7 @@ packages=(
     libflac-dev libvorbis-dev libjpeg-dev libpng-dev zlib1g-dev libcurl4-openssl-dev
     libgtest-dev libbenchmark-dev liblilv-dev
     xvfb xauth xdotool fonts-dejavu-core
-    dpkg-dev lintian
+    dpkg-dev lintian help2man
 )
 
 if [[ "${1:-}" == "--bench" ]]; then
@@ -23,6 +23,11 @@ fi
 if [[ "${1:-}" == "--fuzz" ]]; then
     # clang with libFuzzer and the sanitizer run-times, and the symbolizer for their reports.
     packages+=(clang-14 libclang-rt-14-dev llvm-14)
+fi
+
+if [[ "${1:-}" == "--screenshot" ]]; then
+    # import grabs the editor from the virtual screen; convert makes the palette PNG.
+    packages+=(imagemagick)
 fi
 
 windows=0

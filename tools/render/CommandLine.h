@@ -22,6 +22,7 @@ struct RenderOptions
     bool listPresets = false;
     bool quiet = false;
     bool help = false;
+    bool version = false;
 };
 
 // Throws a usage RenderError for anything malformed.
@@ -29,4 +30,7 @@ RenderOptions parseCommandLine(const std::vector<std::string>& arguments);
 
 // The --help text.
 std::string usageText();
+
+// The --version text: the tool's version, then the product's.
+std::string versionText();
 } // namespace corvane::render

@@ -130,6 +130,11 @@ int run(const RenderOptions& options)
         std::cout << usageText();
         return exitOk;
     }
+    if (options.version)
+    {
+        std::cout << versionText();
+        return exitOk;
+    }
 
     const bool renders = !options.inputPath.empty();
     const auto cwd = juce::File::getCurrentWorkingDirectory();
