@@ -515,29 +515,13 @@ void HallReverb::setTone(float newTone) noexcept
 void HallReverb::process(const float* const* input, float* const* output, int numChannels, int numSamples,
                          dsp::GainRamp inputGain, dsp::GainRamp wetGain) noexcept
 {
-    if (numChannels <= 0 || numSamples <= 0)
-        return;
-    const int channelsUsed = std::min(numChannels, 2);
-
-    cutFilters.advance(numSamples, false);
-
-    if (idleTracker.canSkip(inputGain))
-    {
-        processQuiet(numSamples);
-        return;
-    }
-
-    glideSlowSettings(numSamples);
-
-    float peak = 0.0f;
-    for (int first = 0; first < numSamples; first += maxPassSamples)
-    {
-        const int count = std::min(maxPassSamples, numSamples - first);
-        peak = std::max(peak, processPass(input, output, channelsUsed, first, count, numSamples, inputGain, wetGain));
-    }
-
-    if (idleTracker.endBlock(inputGain, peak, numSamples))
-        reset();
+    dsp::runEngineFrame(
+        cutFilters, idleTracker, numChannels, numSamples, inputGain, maxPassSamples,
+        [&](int) { processQuiet(numSamples); }, [&] { glideSlowSettings(numSamples); },
+        [&](int channelsUsed, int first, int count) {
+            return processPass(input, output, channelsUsed, first, count, numSamples, inputGain, wetGain);
+        },
+        [&] { reset(); });
 }
 
 // One pass of up to maxPassSamples, stage by stage: each stage runs over the whole pass

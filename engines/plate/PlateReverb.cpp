@@ -398,27 +398,13 @@ const dsp::DelayLine& PlateReverb::tankLine(int line) const noexcept
 void PlateReverb::process(const float* const* input, float* const* output, int numChannels, int numSamples,
                           dsp::GainRamp inputGain, dsp::GainRamp wetGain) noexcept
 {
-    if (numChannels <= 0 || numSamples <= 0)
-        return;
-    const int channelsUsed = std::min(numChannels, 2);
-
-    cutFilters.advance(numSamples, false);
-
-    if (idleTracker.canSkip(inputGain))
-    {
-        processQuiet(numSamples);
-        return;
-    }
-
-    glideSlowSettings(numSamples);
-
-    const Block block { input, output, channelsUsed, numSamples, inputGain, wetGain };
-    float peak = 0.0f;
-    for (int first = 0; first < numSamples; first += framesPerPass)
-        peak = std::max(peak, processPass(block, first, std::min(framesPerPass, numSamples - first)));
-
-    if (idleTracker.endBlock(inputGain, peak, numSamples))
-        reset();
+    dsp::runEngineFrame(
+        cutFilters, idleTracker, numChannels, numSamples, inputGain, framesPerPass,
+        [&](int) { processQuiet(numSamples); }, [&] { glideSlowSettings(numSamples); },
+        [&](int channelsUsed, int first, int count) {
+            return processPass({ input, output, channelsUsed, numSamples, inputGain, wetGain }, first, count);
+        },
+        [&] { reset(); });
 }
 
 // One pass of `count` samples, stage by stage: each stage runs over the whole pass before the
