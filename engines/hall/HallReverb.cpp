@@ -774,14 +774,14 @@ float HallReverb::processPass(const float* const* input, float* const* output, i
                 wet[2 * j + ch] = wetAt(ch, j);
         cutFilters.processStereo(wet, wide, count);
         double* values = wide;
-#if CORVANE_SSE2
         // Sections one after another on each frame, the states kept between frames.
+        using dsp::Double2;
         {
             dsp::BiquadPair peak(colourPeak);
             for (int j = 0; j < count; ++j)
             {
-                const __m128d y = peak.process(_mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(wet + 2 * j)))));
-                _mm_store_pd(values + 2 * j, _mm_cvtps_pd(_mm_cvtpd_ps(y)));
+                const Double2 y = peak.process(Double2::widen(dsp::Float4::loadTwo(wet + 2 * j)));
+                Double2::widen(y.narrow()).storeAligned(values + 2 * j);
             }
         }
         colourShelf.processStereo(values, count);
@@ -789,21 +789,10 @@ float HallReverb::processPass(const float* const* input, float* const* output, i
             dsp::BiquadPair toneSection(toneLowPass), aa0(antiAlias[0]), aa1(antiAlias[1]), aa2(antiAlias[2]), aa3(antiAlias[3]);
             for (int j = 0; j < count; ++j)
             {
-                const __m128d x = toneSection.process(_mm_load_pd(values + 2 * j));
-                _mm_store_pd(values + 2 * j, aa3.process(aa2.process(aa1.process(aa0.process(x)))));
+                const Double2 x = toneSection.process(Double2::loadAligned(values + 2 * j));
+                aa3.process(aa2.process(aa1.process(aa0.process(x)))).storeAligned(values + 2 * j);
             }
         }
-#else
-        const int numValues = 2 * count;
-        std::copy(wet, wet + numValues, values);
-        colourPeak.processStereo(values, count);
-        for (int i = 0; i < numValues; ++i)
-            values[i] = static_cast<float>(values[i]);
-        colourShelf.processStereo(values, count);
-        toneLowPass.processStereo(values, count);
-        for (auto& section : antiAlias)
-            section.processStereo(values, count);
-#endif
     }
     else
     {
