@@ -445,8 +445,11 @@ int CorvaneEffectsAudioProcessor::getCurrentProgram()
 
 void CorvaneEffectsAudioProcessor::setCurrentProgram(int index)
 {
-    if (index != getCurrentProgram())
-        presetLibrary.loadFactoryPreset(index);
+    if (index == getCurrentProgram())
+        return;
+    presetLibrary.loadFactoryPreset(index);
+    // Told that the program changed, a host reads every parameter again.
+    updateHostDisplay(ChangeDetails().withProgramChanged(true));
 }
 
 const juce::String CorvaneEffectsAudioProcessor::getProgramName(int index)
