@@ -1,7 +1,7 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
-#include "editor/KeyboardFocus.h"
+#include "core/KeyboardFocus.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

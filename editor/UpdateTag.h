@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/KeyboardFocus.h"
+#include "core/KeyboardFocus.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

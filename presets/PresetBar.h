@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/KeyboardFocus.h"
+#include "core/KeyboardFocus.h"
 #include "presets/PresetBarModel.h"
 #include "presets/PresetLibrary.h"
 

@@ -8,7 +8,7 @@
 #include "common/GestureCounter.h"
 #include "common/TemporaryHome.h"
 #include "WindowTestSupport.h"
-#include "core/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "core/ProcessorHarness.h"
 #include "editor/PluginEditor.h"
 

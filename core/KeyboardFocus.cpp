@@ -1,4 +1,4 @@
-#include "editor/KeyboardFocus.h"
+#include "core/KeyboardFocus.h"
 
 #include <algorithm>
 
