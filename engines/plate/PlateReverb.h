@@ -130,7 +130,7 @@ private:
         dsp::GainRamp inputGain, wetGain;
     };
 
-    struct DampingLanes; // both halves' damping side by side, where the processor has SSE2
+    struct DampingLanes; // both halves' damping side by side
 
     float processPass(const Block& block, int first, int count) noexcept;
     void preDelayPass(int count) noexcept;
