@@ -512,12 +512,6 @@ static void readReportedParameters(CorvaneLv2Plugin* p)
     }
 }
 
-void corvane_lv2_restart(CorvaneLv2Plugin* p)
-{
-    lilv_instance_deactivate(p->instance);
-    lilv_instance_activate(p->instance);
-}
-
 int corvane_lv2_set_parameter(CorvaneLv2Plugin* p, const char* propertyUri, float value)
 {
     if (p->controlInput == noPort || p->numPending == maxParameters)

@@ -37,10 +37,6 @@ int corvane_lv2_set_control(CorvaneLv2Plugin* plugin, const char* symbol, float 
    are waiting. */
 int corvane_lv2_set_parameter(CorvaneLv2Plugin* plugin, const char* propertyUri, float value);
 
-/* Deactivates and activates the plug-in, as a host does when its audio settings change: the
-   plug-in prepares again with its current settings. */
-void corvane_lv2_restart(CorvaneLv2Plugin* plugin);
-
 /* The last value the plug-in announced for a parameter with patch:Set on its control output;
    returns 0 when it has announced none. */
 int corvane_lv2_reported_parameter(const CorvaneLv2Plugin* plugin, const char* propertyUri, float* value);

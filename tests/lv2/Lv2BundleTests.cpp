@@ -60,6 +60,9 @@ public:
         LilvNode* uri = lilv_new_uri(world, CORVANE_LV2_URI);
         plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), uri);
         lilv_node_free(uri);
+        // lilv reads the files the manifest points to on first use of the plug-in's data.
+        if (plugin != nullptr)
+            lilv_plugin_get_num_ports(plugin);
     }
 
     ~BundleDescription() { lilv_world_free(world); }
@@ -68,6 +71,9 @@ public:
     BundleDescription& operator=(const BundleDescription&) = delete;
 
     const LilvPlugin* getPlugin() const { return plugin; }
+
+    // A URI node of this world, to be freed with lilv_node_free.
+    LilvNode* uriNode(const char* uri) const { return lilv_new_uri(world, uri); }
 
     // The parameters a host may write, keyed by identifier.
     std::map<std::string, Lv2Parameter> parameters() const
@@ -119,8 +125,6 @@ public:
     }
 
 private:
-    LilvNode* uriNode(const char* uri) const { return lilv_new_uri(world, uri); }
-
     std::string text(const LilvNode* subject, const char* predicate) const
     {
         LilvNode* key = uriNode(predicate);
@@ -152,7 +156,9 @@ Lv2Plugin openPlugin()
                      corvane_lv2_close);
     EXPECT_NE(plugin, nullptr) << error;
     if (plugin != nullptr)
+    {
         EXPECT_EQ(corvane_lv2_set_control(plugin.get(), "freeWheeling", 1.0f), 1); // rendering offline
+    }
     return plugin;
 }
 
@@ -165,11 +171,9 @@ void runSilence(CorvaneLv2Plugin* plugin)
     corvane_lv2_process(plugin, inputs, outputs, blockSize);
 }
 
-// The phrase through the plug-in in host blocks, from a fresh start with its current settings.
+// The phrase through the plug-in in host blocks; the first block carries the waiting settings.
 Audio renderLv2(CorvaneLv2Plugin* plugin)
 {
-    runSilence(plugin);
-    corvane_lv2_restart(plugin);
     auto input = corvane::testing::pluckedPhrase(numChannels, sampleRate, phraseSamples);
     Audio output(numChannels, std::vector<float>(static_cast<size_t>(renderSamples)));
     std::vector<float> zeros(blockSize, 0.0f);
@@ -244,8 +248,8 @@ protected:
     {
         // Only the build's bundle: no installed plug-in takes part.
         folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("corvane-lv2-" + juce::Uuid().toString());
-        folder.createDirectory();
-        ::setenv("LV2_PATH", folder.getFullPathName().toRawUTF8(), 1);
+        folder.getChildFile("lv2").createDirectory();
+        ::setenv("LV2_PATH", folder.getChildFile("lv2").getFullPathName().toRawUTF8(), 1);
     }
 
     static void TearDownTestSuite() { folder.deleteRecursively(); }
@@ -308,16 +312,14 @@ TEST_F(Lv2Bundle, IsFoundByItsUriAsAStereoEffectWithAnEditor)
     EXPECT_STREQ(lilv_node_as_string(name), "Corvane Reverb");
     lilv_node_free(name);
 
-    LilvWorld* world = lilv_world_new();
-    LilvNode* audio = lilv_new_uri(world, LILV_URI_AUDIO_PORT);
-    LilvNode* input = lilv_new_uri(world, LILV_URI_INPUT_PORT);
-    LilvNode* output = lilv_new_uri(world, LILV_URI_OUTPUT_PORT);
+    LilvNode* audio = bundle.uriNode(LILV_URI_AUDIO_PORT);
+    LilvNode* input = bundle.uriNode(LILV_URI_INPUT_PORT);
+    LilvNode* output = bundle.uriNode(LILV_URI_OUTPUT_PORT);
     EXPECT_EQ(lilv_plugin_get_num_ports_of_class(plugin, audio, input, nullptr), 2u);
     EXPECT_EQ(lilv_plugin_get_num_ports_of_class(plugin, audio, output, nullptr), 2u);
     lilv_node_free(audio);
     lilv_node_free(input);
     lilv_node_free(output);
-    lilv_world_free(world);
 
     LilvUIs* uis = lilv_plugin_get_uis(plugin);
     EXPECT_EQ(lilv_uis_size(uis), 1u);
@@ -451,7 +453,7 @@ TEST_F(Lv2State, RestoredIntoANewInstanceReportsTheSameValuesAndRendersIdentical
 
     auto restored = openPlugin();
     ASSERT_EQ(corvane_lv2_restore_state(restored.get(), state.c_str()), 1);
-    runSilence(restored.get());
+    const auto restoredAudio = renderLv2(restored.get());
     const auto reported = hostView(restored.get(), parameters);
     for (const auto& [id, value] : saved)
         EXPECT_NEAR(reported.at(id), value, 1.0e-4 * (parameters.at(id).maximum - parameters.at(id).minimum)) << id;
@@ -459,7 +461,7 @@ TEST_F(Lv2State, RestoredIntoANewInstanceReportsTheSameValuesAndRendersIdentical
     auto original = openPlugin();
     for (const auto& [id, value] : saved)
         corvane_lv2_set_parameter(original.get(), parameterUri(id).c_str(), value);
-    EXPECT_EQ(relativeDifference(renderLv2(original.get()), renderLv2(restored.get())), 0.0);
+    EXPECT_EQ(relativeDifference(renderLv2(original.get()), restoredAudio), 0.0);
 }
 
 // What a host may hand over instead of a state this plug-in saved.

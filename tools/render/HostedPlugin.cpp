@@ -48,9 +48,15 @@ std::unique_ptr<juce::XmlElement> pluginStateIn(const juce::MemoryBlock& hostChu
 {
     juce::String encoded;
     if (const auto host = vst3HostState(hostChunk))
+    {
         encoded = host->getChildByName("IComponent")->getAllSubText();
+    }
     else
-        encoded = hostChunk.toString().substring(encodedPluginChunk(hostChunk.toString()));
+    {
+        const auto text = hostChunk.toString();
+        const auto range = encodedPluginChunk(text);
+        encoded = text.substring(range.getStart(), range.getEnd());
+    }
     juce::MemoryBlock chunk;
     auto state = encoded.isNotEmpty() && chunk.fromBase64Encoding(encoded)
                      ? juce::AudioProcessor::getXmlFromBinary(chunk.getData(), static_cast<int>(chunk.getSize()))
@@ -261,7 +267,7 @@ void HostedPlugin::findLv2(const juce::File& bundle)
         if (uri == lv2Uri)
             format->findAllTypesForFile(found, uri);
     if (found.isEmpty())
-        throw fileError("no " + std::string(product::name) + " LV2 plug-in (" + lv2Uri + ") in " + bundle.getFullPathName().toStdString());
+        throw fileError("no " + std::string(product::name) + " LV2 plug-in (" + lv2Uri.toStdString() + ") in " + bundle.getFullPathName().toStdString());
     description = *found[0];
 #else
     throw fileError("this build hosts no LV2 plug-ins: " + bundle.getFullPathName().toStdString());
