@@ -285,19 +285,7 @@ public:
                 corvane_lv2_set_parameter(plugin.get(), (parameterPrefix + "reverbType").c_str(), static_cast<float>(type));
                 corvane_lv2_set_parameter(plugin.get(), (parameterPrefix + "reverbMix").c_str(), 100.0f);
 
-                Contender contender;
-                contender.kind = kinds[type];
-                contender.name = names[type];
-                contender.ours = true;
-                contender.blockSize = blockSize;
-                contender.process = [plugin](const float* const* in, float* const* out, int n) {
-                    corvane_lv2_process(plugin.get(), in, out, static_cast<uint32_t>(n));
-                };
-                // The first block carries the settings.
-                juce::AudioBuffer<float> silence(2, blockSize), ignored(2, blockSize);
-                silence.clear();
-                play(contender, silence, ignored);
-                add(std::move(contender));
+                addLv2(plugin, kinds[type], names[type], true, blockSize);
             }
     }
 
@@ -321,19 +309,7 @@ public:
                 if (peer.needsImpulseResponse)
                     corvane_lv2_restore_path(plugin.get(), zeroconvolvImpulseResponse, impulseResponse.getFullPathName().toRawUTF8());
 
-                Contender contender;
-                contender.kind = peer.kind;
-                contender.name = peer.name;
-                contender.blockSize = blockSize;
-                contender.process = [plugin](const float* const* in, float* const* out, int n) {
-                    corvane_lv2_process(plugin.get(), in, out, static_cast<uint32_t>(n));
-                };
-                // One block lets the plug-in take over what it loaded (the worker's reply
-                // arrives after a run).
-                juce::AudioBuffer<float> silence(2, blockSize), ignored(2, blockSize);
-                silence.clear();
-                play(contender, silence, ignored);
-                add(std::move(contender));
+                addLv2(plugin, peer.kind, peer.name, false, blockSize);
             }
     }
 
@@ -391,6 +367,24 @@ public:
     }
 
 private:
+    void addLv2(std::shared_ptr<CorvaneLv2Plugin> plugin, const std::string& kind, const std::string& name, bool ours, int blockSize)
+    {
+        Contender contender;
+        contender.kind = kind;
+        contender.name = name;
+        contender.ours = ours;
+        contender.blockSize = blockSize;
+        contender.process = [plugin](const float* const* in, float* const* out, int n) {
+            corvane_lv2_process(plugin.get(), in, out, static_cast<uint32_t>(n));
+        };
+        // One block lets the plug-in take over what it was given: the settings sent as
+        // messages, or what it loaded (the worker's reply arrives after a run).
+        juce::AudioBuffer<float> silence(2, blockSize), ignored(2, blockSize);
+        silence.clear();
+        play(contender, silence, ignored);
+        add(std::move(contender));
+    }
+
     void add(Contender contender)
     {
         contender.silent = respondsSilently(contender);

@@ -3,8 +3,8 @@
 // - a choice's scale points are written as normalised positions (0, 1/3, 2/3, 1) while its
 //   range, its default and the patch messages use the choice index (0 ... 3): a host offering
 //   "Room" would send 1 and select Plate. Each point moves into the parameter's range.
-// - parameters carry lv2:portProperty, which belongs to ports only; the scale points already
-//   say what the hints said.
+// - parameters carry lv2:portProperty, which belongs to ports only: a toggle says it with its
+//   range (atom:Bool, which the plug-in reads like a number), a choice with its scale points.
 // - the plug-in is described with doap:maintainer and doap:release, which belong to a
 //   doap:Project; the presets store the property ":Program", which nothing defines; the UI lists
 //   a feature as extension data and an extension as a feature (hosts ask the UI itself).
@@ -63,7 +63,12 @@ std::string fixParameter(std::string statement)
         return statement;
     const auto hints = statement.find("\tlv2:portProperty");
     if (hints != std::string::npos)
-        statement.erase(hints, statement.find('\n', hints) + 1 - hints);
+    {
+        const auto end = statement.find('\n', hints) + 1;
+        if (statement.substr(hints, end - hints).find("lv2:toggled") != std::string::npos)
+            replaceAll(statement, "rdfs:range atom:Float", "rdfs:range atom:Bool");
+        statement.erase(hints, end - hints);
+    }
 
     const std::string valueKey = "rdf:value ";
     const double minimum = numberAfter(statement, "lv2:minimum ");

@@ -277,15 +277,15 @@ void HostedPlugin::findLv2(const juce::File& bundle)
 void HostedPlugin::mapParameterIds()
 {
     // JUCE's VST3 wrapper gives each parameter the hash of its identifier as its VST3 id,
-    // with the sign bit cleared because some hosts dislike negative ids; its LV2 wrapper names
-    // each one by the plug-in's URI, a colon and the identifier. The identifiers themselves
-    // come from the plug-in's state.
+    // with the sign bit cleared because some hosts dislike negative ids. Its LV2 wrapper names
+    // each one by the plug-in's URI, a colon and the identifier, which JUCE's LV2 host gives
+    // as the parameter id after "des:". The identifiers themselves come from the plug-in's state.
     std::map<juce::String, juce::String> idsByHostId;
     const auto state = readPluginState();
     for (const auto* child : state->getChildIterator())
     {
         const auto id = child->getStringAttribute("id");
-        const auto hostId = isLv2 ? description.fileOrIdentifier + ":" + id
+        const auto hostId = isLv2 ? "des:" + description.fileOrIdentifier + ":" + id
                                   : juce::String(static_cast<juce::uint32>(id.hashCode()) & 0x7fffffffu);
         idsByHostId[hostId] = id;
     }
