@@ -6,7 +6,8 @@
 // - parameters carry lv2:portProperty, which belongs to ports only: a toggle says it with its
 //   range (atom:Bool, which the plug-in reads like a number), a choice with its scale points.
 // - the plug-in is described with doap:maintainer and doap:release, which belong to a
-//   doap:Project; the presets store the property ":Program", which nothing defines; the UI lists
+//   doap:Project; the maintainer's empty web and mail addresses (the product publishes none)
+//   would read as the file's own address; the presets store the property ":Program", which nothing defines; the UI lists
 //   a feature as extension data and an extension as a feature (hosts ask the UI itself).
 // Each mend is a plain text substitution of JUCE's fixed output; a change in JUCE's output shows
 // up in the bundle's validation test.
@@ -103,6 +104,8 @@ std::string fixDsp(const std::string& text)
     }
     fixed += text.substr(start);
     replaceAll(fixed, "\ta lv2:Plugin ;", "\ta lv2:Plugin , doap:Project ;");
+    replaceAll(fixed, "\t\tfoaf:homepage <> ;\n", "");
+    replaceAll(fixed, "\t\tfoaf:mbox <> ;\n", "");
     return fixed;
 }
 
