@@ -5,7 +5,7 @@
 // frame; besides ns per item, each row reports CPU seconds per second of audio and the
 // real-time factor (audio seconds per CPU second).
 #include "core/Parameters.h"
-#include "core/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "dsp/Random.h"
 
 #include <benchmark/benchmark.h>

@@ -75,6 +75,31 @@ void replaceVersionedState(juce::AudioProcessorValueTreeState& state, int versio
 
     xml->setAttribute("stateVersion", version);
     state.replaceState(juce::ValueTree::fromXml(*xml));
+    reportLoadedValues(state);
+}
+
+float onGridValue(const juce::RangedAudioParameter& parameter)
+{
+    const float value = parameter.getValue();
+    // A continuous range has no steps to fall between.
+    if (parameter.getNormalisableRange().interval <= 0.0f)
+        return value;
+    return parameter.convertTo0to1(parameter.convertFrom0to1(value));
+}
+
+void reportLoadedValues(juce::AudioProcessorValueTreeState& state)
+{
+    // The state skips a parameter whose stored value equals the step it stands at, so only
+    // here does a parameter left between steps by the host reach its step.
+    for (auto* parameter : state.processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter))
+        {
+            const float onGrid = onGridValue(*ranged);
+            if (onGrid != ranged->getValue())
+                ranged->setValueNotifyingHost(onGrid);
+            else
+                ranged->sendValueChangedMessageToListeners(onGrid);
+        }
 }
 
 void migrateState(juce::XmlElement& xml, int version)

@@ -26,6 +26,17 @@ std::unique_ptr<juce::XmlElement> copyVersionedState(juce::AudioProcessorValueTr
 void replaceVersionedState(juce::AudioProcessorValueTreeState& state, int version, const StateMigration& migrate,
                            std::unique_ptr<juce::XmlElement> xml);
 
+// The parameter's normalised value with a value set between two of its steps (a switch, the
+// mode, a stepped control) read as the step it rounds to and stands at.
+float onGridValue(const juce::RangedAudioParameter& parameter);
+
+// Ends every load of a full parameter set (host state, preset file, factory preset, host
+// program). A parameter that still holds a value the host set between two of its steps takes
+// the step it stands at, and every parameter reports its value to the host: a value the load
+// left in place because the host's off-grid value already rounded onto it would otherwise go
+// on reading as the host's value.
+void reportLoadedValues(juce::AudioProcessorValueTreeState& state);
+
 // The product's migration steps (1: note values 3 and 4 swap; 11: duck amount becomes a
 // threshold in dB).
 void migrateState(juce::XmlElement& xml, int version);

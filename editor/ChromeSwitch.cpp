@@ -193,6 +193,8 @@ bool ChromeSwitch::hitTest(int x, int y)
 
 void ChromeSwitch::paintButton(juce::Graphics& g, bool, bool down)
 {
+    if (focusMark.isShown(*this))
+        keyboard::drawFocusOutline(g, lever::hitArea(slot), keyboard::markCornerUnits, keyboard::markThicknessUnits);
     if (! strip.isValid() || strip.getHeight() <= 0)
         return;
 
@@ -209,6 +211,7 @@ void ChromeSwitch::paintButton(juce::Graphics& g, bool, bool down)
 //==============================================================================
 void ChromeSwitch::mouseDown(const juce::MouseEvent& e)
 {
+    focusMark.pointerPressed(*this);
     pressAt(e.position);
 }
 
@@ -220,5 +223,80 @@ void ChromeSwitch::mouseDrag(const juce::MouseEvent& e)
 void ChromeSwitch::mouseUp(const juce::MouseEvent& e)
 {
     releaseAt(e.position);
+}
+
+bool ChromeSwitch::keyPressed(const juce::KeyPress& key)
+{
+    if (keyboard::actionFor(key) != keyboard::Action::press)
+        return false;
+    throwLever();
+    return true;
+}
+
+void ChromeSwitch::throwLever()
+{
+    if (! isEnabled())
+        return;
+    if (isThreePosition())
+        moveToIndex(lever::clickTarget(index, 1.0f));
+    else
+        setOnWithNotifications(! getToggleState());
+}
+
+namespace
+{
+// The lever for screen readers: a toggle button, on as the printed legend says (see
+// setSpokenInverted), thrown by a press as by a click.
+class AccessibleLever : public juce::AccessibilityHandler
+{
+public:
+    explicit AccessibleLever(ChromeSwitch& owner)
+        : juce::AccessibilityHandler(owner, juce::AccessibilityRole::toggleButton,
+                                     juce::AccessibilityActions()
+                                         .addAction(juce::AccessibilityActionType::press, [&owner] { owner.throwLever(); })
+                                         .addAction(juce::AccessibilityActionType::toggle, [&owner] { owner.throwLever(); }),
+                                     juce::AccessibilityHandler::Interfaces { std::make_unique<Spoken>(owner) }),
+          lever(owner)
+    {
+    }
+
+    juce::AccessibleState getCurrentState() const override
+    {
+        auto state = juce::AccessibilityHandler::getCurrentState().withCheckable();
+        return lever.isSpokenOn() ? state.withChecked() : state;
+    }
+
+    juce::String getHelp() const override { return lever.getTooltip(); }
+
+private:
+    class Spoken : public juce::AccessibilityTextValueInterface
+    {
+    public:
+        explicit Spoken(ChromeSwitch& owner) : lever(owner) {}
+        bool isReadOnly() const override { return true; }
+        juce::String getCurrentValueAsString() const override { return lever.isSpokenOn() ? "On" : "Off"; }
+        void setValueAsString(const juce::String&) override {}
+
+    private:
+        ChromeSwitch& lever;
+    };
+
+    ChromeSwitch& lever;
+};
+} // namespace
+
+std::unique_ptr<juce::AccessibilityHandler> ChromeSwitch::createAccessibilityHandler()
+{
+    return std::make_unique<AccessibleLever>(*this);
+}
+
+void ChromeSwitch::focusGained(FocusChangeType cause)
+{
+    focusMark.gained(*this, cause);
+}
+
+void ChromeSwitch::focusLost(FocusChangeType)
+{
+    focusMark.lost(*this);
 }
 } // namespace corvane

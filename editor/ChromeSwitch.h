@@ -1,6 +1,8 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include "editor/KeyboardFocus.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -72,6 +74,11 @@ public:
     bool isThreePosition() const noexcept { return attachment != nullptr; }
     int getIndex() const noexcept { return index; }
 
+    // For a switch whose on state is printed as off (a bypass under a POWER legend): screen
+    // readers then hear it on while the button's state is off.
+    void setSpokenInverted(bool inverted) { spokenInverted = inverted; }
+    bool isSpokenOn() const { return getToggleState() != spokenInverted; }
+
     // Puts the lever where the current state rests, without animating.
     void snapPosition();
     float getLeverPosition() const noexcept { return position; }
@@ -90,6 +97,15 @@ public:
     void mouseDown(const juce::MouseEvent& e) override;
     void mouseDrag(const juce::MouseEvent& e) override;
     void mouseUp(const juce::MouseEvent& e) override;
+    // Space and Enter throw the lever as a click would (three positions: one step on).
+    bool keyPressed(const juce::KeyPress& key) override;
+    void focusGained(FocusChangeType cause) override;
+    void focusLost(FocusChangeType cause) override;
+    bool isFocusMarkShown() const { return focusMark.isShown(*this); }
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
+    // Throws the lever as a click in its lower or right half would.
+    void throwLever();
 
 private:
     void timerCallback() override;
@@ -106,6 +122,8 @@ private:
     juce::Point<float> pressPosition;
     bool dragged = false;
     bool held = false; // between press and release, for the pressed look
+    keyboard::FocusMark focusMark;
+    bool spokenInverted = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ChromeSwitch)
 };

@@ -120,6 +120,36 @@ double keyStepFor(int numSteps, bool fine)
     return fine ? fineKeyStep : keyStep;
 }
 
+double pageStepFor(int numSteps)
+{
+    if (numSteps >= 2 && numSteps <= maxSteppedKeyPositions)
+    {
+        const int positions = numSteps - 1;
+        return std::max(1, juce::roundToInt(pageKeyStep * positions)) / static_cast<double>(positions);
+    }
+    return pageKeyStep;
+}
+
+float nextNormalised(const juce::RangedAudioParameter& parameter, float current, float requested)
+{
+    float next = juce::jlimit(0.0f, 1.0f, requested);
+    const auto& range = parameter.getNormalisableRange();
+    if (range.interval > 0.0f && next != current
+        && parameter.convertFrom0to1(next) == parameter.convertFrom0to1(current))
+    {
+        const float value = parameter.convertFrom0to1(current) + (next > current ? range.interval : -range.interval);
+        next = parameter.convertTo0to1(juce::jlimit(range.start, range.end, value));
+    }
+    return next;
+}
+
+juce::String hostText(const juce::RangedAudioParameter& parameter)
+{
+    const auto text = parameter.getCurrentValueAsText();
+    const auto unit = parameter.getLabel();
+    return unit.isEmpty() ? text : text + " " + unit;
+}
+
 double pointerDegrees(double knobPosition)
 {
     return knobPosition * sweepDegrees + sweepStartDegrees;
@@ -302,6 +332,7 @@ void FaceplateKnob::mouseMove(const juce::MouseEvent& e)
 
 void FaceplateKnob::mouseDown(const juce::MouseEvent& e)
 {
+    focusMark.pointerPressed(*this);
     // JUCE hit-tests the rounded pointer position; the press itself goes by the exact one, so
     // a press just beyond the disc and the printed values starts nothing.
     press = pressAt(e.position);
@@ -355,43 +386,91 @@ void FaceplateKnob::mouseWheelMove(const juce::MouseEvent&, const juce::MouseWhe
 
 bool FaceplateKnob::keyPressed(const juce::KeyPress& key)
 {
-    const int code = key.getKeyCode();
-    const bool up = code == juce::KeyPress::upKey || code == juce::KeyPress::rightKey;
-    const bool down = code == juce::KeyPress::downKey || code == juce::KeyPress::leftKey;
-    if (! (up || down))
+    const auto action = keyboard::actionFor(key);
+    if (action == keyboard::Action::none || action == keyboard::Action::press || action == keyboard::Action::close)
         return false;
-    if (parameter == nullptr)
+    if (parameter == nullptr || ! isInteractive())
         return true;
 
-    const double step = knob::keyStepFor(parameter->getNumSteps(), key.getModifiers().isShiftDown());
+    const int steps = parameter->getNumSteps();
     const float current = parameter->getValue();
-    float next = static_cast<float>(juce::jlimit(0.0, 1.0, current + (up ? step : -step)));
-
-    // A step finer than the parameter's own interval would snap back where it was: move one
-    // interval instead, so every press moves a knob that is not at its end.
-    const auto& range = parameter->getNormalisableRange();
-    if (range.interval > 0.0f && parameter->convertFrom0to1(next) == parameter->convertFrom0to1(current))
+    const auto step = static_cast<float>(knob::keyStepFor(steps, key.getModifiers().isShiftDown()));
+    const auto page = static_cast<float>(knob::pageStepFor(steps));
+    switch (action)
     {
-        const float value = parameter->convertFrom0to1(current) + (up ? range.interval : -range.interval);
-        next = parameter->convertTo0to1(juce::jlimit(range.start, range.end, value));
+    case keyboard::Action::stepUp: setNormalisedAsGesture(current + step); break;
+    case keyboard::Action::stepDown: setNormalisedAsGesture(current - step); break;
+    case keyboard::Action::pageUp: setNormalisedAsGesture(current + page); break;
+    case keyboard::Action::pageDown: setNormalisedAsGesture(current - page); break;
+    case keyboard::Action::home: setNormalisedAsGesture(0.0f); break;
+    case keyboard::Action::end: setNormalisedAsGesture(1.0f); break;
+    case keyboard::Action::toDefault:
+        if (isDoubleClickReturnEnabled())
+            setNormalisedAsGesture(parameter->convertTo0to1(static_cast<float>(getDoubleClickReturnValue())));
+        break;
+    case keyboard::Action::none:
+    case keyboard::Action::press:
+    case keyboard::Action::close: break;
     }
+    return true;
+}
 
+void FaceplateKnob::setNormalisedAsGesture(float requested)
+{
+    if (parameter == nullptr)
+        return;
+    const float next = knob::nextNormalised(*parameter, parameter->getValue(), requested);
     parameter->beginChangeGesture();
     parameter->setValueNotifyingHost(next);
     parameter->endChangeGesture();
-    return true;
+}
+
+juce::String FaceplateKnob::getValueText() const
+{
+    return parameter != nullptr ? knob::hostText(*parameter) : juce::String();
 }
 
 void FaceplateKnob::focusGained(FocusChangeType cause)
 {
-    tabFocused = cause == focusChangedByTabKey;
-    repaint();
+    focusMark.gained(*this, cause);
 }
 
 void FaceplateKnob::focusLost(FocusChangeType)
 {
-    tabFocused = false;
-    repaint();
+    focusMark.lost(*this);
+}
+
+// The knob for screen readers: a slider whose number is the parameter's normalised value,
+// stepping as the arrow keys do, and whose text is the host's.
+class FaceplateKnob::AccessibleValue : public juce::AccessibilityValueInterface
+{
+public:
+    explicit AccessibleValue(FaceplateKnob& owner) : knob(owner) {}
+
+    bool isReadOnly() const override { return knob.parameter == nullptr; }
+    double getCurrentValue() const override { return knob.parameter != nullptr ? knob.parameter->getValue() : 0.0; }
+    juce::String getCurrentValueAsString() const override { return knob.getValueText(); }
+    void setValue(double newValue) override { knob.setNormalisedAsGesture(static_cast<float>(newValue)); }
+    void setValueAsString(const juce::String& text) override
+    {
+        if (knob.parameter != nullptr)
+            knob.setNormalisedAsGesture(knob.parameter->getValueForText(text));
+    }
+    AccessibleValueRange getRange() const override
+    {
+        const int steps = knob.parameter != nullptr ? knob.parameter->getNumSteps() : 0;
+        return { { 0.0, 1.0 }, knob::keyStepFor(steps, false) };
+    }
+
+private:
+    FaceplateKnob& knob;
+};
+
+std::unique_ptr<juce::AccessibilityHandler> FaceplateKnob::createAccessibilityHandler()
+{
+    return std::make_unique<juce::AccessibilityHandler>(
+        *this, juce::AccessibilityRole::slider, juce::AccessibilityActions {},
+        juce::AccessibilityHandler::Interfaces { std::make_unique<AccessibleValue>(*this) });
 }
 
 void FaceplateKnob::setPositionAsGesture(double position)
@@ -438,7 +517,7 @@ void FaceplateKnob::paint(juce::Graphics& g)
         drawArtPart(g, lit, (*active.labels)[static_cast<size_t>(i)].expanded(2.0f));
     }
 
-    if (tabFocused && hasKeyboardFocus(false))
+    if (focusMark.isShown(*this))
     {
         const float diameter = 2.11f * spec.hitRadius;
         g.setColour(focusRing);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/FaceplateLayout.h"
+#include "editor/KeyboardFocus.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -33,6 +34,7 @@ inline constexpr double wheelSweepPerUnit = 0.6;     // sweep per unit of wheel 
 inline constexpr double wheelResyncDistance = 0.02;  // the wheel restarts from the knob beyond this
 inline constexpr double keyStep = 0.02;              // an arrow key moves 2 % of the range...
 inline constexpr double fineKeyStep = 0.004;         // ...and 0.4 % with Shift
+inline constexpr double pageKeyStep = 0.1;           // Page Up and Page Down move 10 %
 inline constexpr int maxSteppedKeyPositions = 63;    // parameters with 2..63 steps step one position
 
 // The labels and direction of the scale in use: the primary one for alternate 0 or an
@@ -77,6 +79,18 @@ double wheelPosition(double accumulated, double knobPosition, double amount);
 // Normalised step of an arrow key for a parameter of numSteps steps.
 double keyStepFor(int numSteps, bool fine);
 
+// Normalised step of Page Up and Page Down: a tenth of the range, in whole positions of a
+// stepped parameter (at least one).
+double pageStepFor(int numSteps);
+
+// Where a move of the parameter from `current` towards `requested` (both normalised) lands:
+// the request within 0..1, except that a request finer than the parameter's own interval,
+// which would snap back where it was, moves one interval that way instead.
+float nextNormalised(const juce::RangedAudioParameter& parameter, float current, float requested);
+
+// The parameter's value as a host shows it: its text, then its unit when it has one.
+juce::String hostText(const juce::RangedAudioParameter& parameter);
+
 // Pointer angle of the cap at a knob position.
 double pointerDegrees(double knobPosition);
 
@@ -88,8 +102,10 @@ juce::String capResourceName(const juce::String& colour, const std::function<boo
 // The rotary control of the faceplate: a photographed cap turned over the printed scale of
 // the faceplate photograph. The printed value nearest the knob is drawn lit, a click on a
 // printed value jumps to it, and an alternate scale can be patched over the primary one.
-// Drag up or right to turn, Shift for fine, wheel, arrow keys, double-click for the default
-// (the double-click value is set by whoever attaches the knob).
+// Drag up or right to turn, Shift for fine, wheel, the keyboard (arrows, Page Up and Down,
+// Home and End, Delete for the default), double-click for the default (the double-click value
+// is set by whoever attaches the knob). Screen readers see a slider that steps in the
+// parameter's own steps and reads its value as the host shows it.
 class FaceplateKnob : public juce::Slider
 {
 public:
@@ -117,6 +133,13 @@ public:
     juce::Point<float> getOrigin() const noexcept { return origin; }
     juce::Point<float> getCentreLocal() const noexcept { return centreLocal; }
 
+    // Moves the parameter to a normalised value as one host gesture, the way a click on a
+    // printed value does (keys and screen readers come through here).
+    void setNormalisedAsGesture(float requested);
+    // The value as the host shows it ("2.00 s", "8.00 kHz", "Plate").
+    juce::String getValueText() const;
+    bool isFocusMarkShown() const { return focusMark.isShown(*this); }
+
     // The cap image for a layout colour, from the compiled-in resources.
     static juce::Image loadCapImage(const juce::String& colour);
 
@@ -131,8 +154,11 @@ public:
     bool keyPressed(const juce::KeyPress& key) override;
     void focusGained(FocusChangeType cause) override;
     void focusLost(FocusChangeType cause) override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
 private:
+    class AccessibleValue;
+
     // What the current press does: turn the knob, jump to a printed value, or nothing (it
     // landed in the bounds but neither on the disc nor near a printed value).
     enum class Press
@@ -160,7 +186,7 @@ private:
     int activeAlternate = 0;
     juce::Point<float> origin;                      // top-left corner in faceplate units
     juce::Point<float> centreLocal;                 // knob centre relative to the component
-    bool tabFocused = false;
+    keyboard::FocusMark focusMark;
     double dragPosition = 0.0;                      // drag accumulator, proportion of the range
     double wheelPosition = -1.0;                    // wheel accumulator; negative means unset
     juce::Point<float> lastMouse;

@@ -8,6 +8,7 @@ namespace
 {
 const juce::Identifier keyWidth { "width" }, keyHeight { "height" }, keyAssetScale { "assetScale" };
 const juce::Identifier keyKnobs { "knobs" }, keyButtons { "buttons" }, keySwitches { "switches" };
+const juce::Identifier keySections { "sections" };
 const juce::Identifier keyParam { "param" }, keyColour { "colour" }, keyCentre { "centre" };
 const juce::Identifier keyScale { "scale" }, keyHitRadius { "hitRadius" }, keyReversed { "reversed" };
 const juce::Identifier keyLabels { "labels" }, keyPatches { "patches" }, keyRect { "rect" }, keySlot { "slot" };
@@ -108,6 +109,8 @@ FaceplateLayout FaceplateLayout::parse(const juce::String& documentText)
         layout.buttons.push_back({ text(b, keyParam), rectangle(b[keyRect]) });
     for (const auto& s : elements(root, keySwitches))
         layout.switches.push_back({ text(s, keyParam), rectangle(s[keySlot]) });
+    for (const auto& section : elements(root, keySections))
+        layout.sections.push_back(rectangle(section[keyRect]));
     return layout;
 }
 

@@ -55,6 +55,7 @@ struct FaceplateLayout
     std::vector<KnobSpec> knobs;
     std::vector<ButtonSpec> buttons;
     std::vector<SwitchSpec> switches;
+    std::vector<juce::Rectangle<float>> sections;     // the printed section frames, left to right
 
     // Reads a layout document. Missing numbers read as 0, strings as empty, booleans as
     // false, arrays as empty; text that is not a JSON object gives an empty layout.

@@ -38,6 +38,32 @@ bool InButton::hitTest(int x, int y)
 void InButton::paintButton(juce::Graphics& g, bool, bool down)
 {
     paintFace(g, face, lampBrightness(getToggleState(), lampLevel), down);
+    if (focusMark.isShown(*this))
+        keyboard::drawFocusOutline(g, face.expanded(focusMarginUnits), keyboard::markCornerUnits, keyboard::markThicknessUnits);
+}
+
+bool InButton::keyPressed(const juce::KeyPress& key)
+{
+    if (keyboard::actionFor(key) != keyboard::Action::press)
+        return false;
+    keyboard::toggleAsClick(*this);
+    return true;
+}
+
+void InButton::mouseDown(const juce::MouseEvent& e)
+{
+    focusMark.pointerPressed(*this);
+    juce::ToggleButton::mouseDown(e);
+}
+
+void InButton::focusGained(FocusChangeType cause)
+{
+    focusMark.gained(*this, cause);
+}
+
+void InButton::focusLost(FocusChangeType)
+{
+    focusMark.lost(*this);
 }
 
 void InButton::paintFace(juce::Graphics& g, juce::Rectangle<float> faceArea, float brightness, bool down)

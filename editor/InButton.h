@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/KeyboardFocus.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace corvane
@@ -13,6 +15,7 @@ public:
     static constexpr float hitMarginUnits = 3.0f; // the face takes the pointer this far around it
     static constexpr juce::uint32 glowArgb = 0xff50a5ff;
     static constexpr float glowAlpha = 0.65f;     // glow alpha at full lamp brightness
+    static constexpr float focusMarginUnits = 7.0f; // the focus mark stands this far off the face
 
     InButton() = default;
 
@@ -35,10 +38,17 @@ public:
 
     bool hitTest(int x, int y) override;
     void paintButton(juce::Graphics& g, bool highlighted, bool down) override;
+    // Space and Enter press the button as a click would.
+    bool keyPressed(const juce::KeyPress& key) override;
+    void mouseDown(const juce::MouseEvent& e) override;
+    void focusGained(FocusChangeType cause) override;
+    void focusLost(FocusChangeType cause) override;
+    bool isFocusMarkShown() const { return focusMark.isShown(*this); }
 
 private:
     juce::Rectangle<float> face;
     float lampLevel = 1.0f;
+    keyboard::FocusMark focusMark;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(InButton)
 };

@@ -2,12 +2,20 @@
 
 namespace corvane
 {
+namespace
+{
+// The padlock's component is small (19 x 21 units): its mark is a tight, thin outline.
+constexpr float focusCornerUnits = 4.0f;
+constexpr float focusThicknessUnits = 1.5f;
+} // namespace
+
 MixLock::MixLock(presets::PresetLibrary& presetLibrary, const juce::String& id)
     : library(presetLibrary), parameterId(id)
 {
     setTitle("Lock MIX");
     setTooltip("Lock MIX between presets");
     setRepaintsOnMouseActivity(true);
+    setWantsKeyboardFocus(true);
 }
 
 juce::Rectangle<int> MixLock::boundsBeside(juce::Rectangle<float> lastLabel)
@@ -59,6 +67,13 @@ void MixLock::toggleLock()
         library.setParameterLocked(parameterId, ! library.isParameterLocked(parameterId));
     }
     repaint();
+    if (auto* handler = getAccessibilityHandler())
+        handler->notifyAccessibilityEvent(juce::AccessibilityEvent::valueChanged);
+}
+
+void MixLock::mouseDown(const juce::MouseEvent&)
+{
+    focusMark.pointerPressed(*this);
 }
 
 void MixLock::mouseUp(const juce::MouseEvent& e)
@@ -70,5 +85,58 @@ void MixLock::mouseUp(const juce::MouseEvent& e)
 void MixLock::paint(juce::Graphics& g)
 {
     paintPadlock(g, static_cast<float>(getWidth()), static_cast<float>(getHeight()), isLocked(), isMouseOver());
+    if (focusMark.isShown(*this))
+        keyboard::drawFocusOutline(g, getLocalBounds().toFloat(), focusCornerUnits, focusThicknessUnits);
+}
+
+bool MixLock::keyPressed(const juce::KeyPress& key)
+{
+    if (keyboard::actionFor(key) != keyboard::Action::press)
+        return false;
+    toggleLock();
+    return true;
+}
+
+void MixLock::focusGained(FocusChangeType cause)
+{
+    focusMark.gained(*this, cause);
+}
+
+void MixLock::focusLost(FocusChangeType)
+{
+    focusMark.lost(*this);
+}
+
+namespace
+{
+// The padlock for screen readers: a toggle button, checked while MIX is locked.
+class AccessiblePadlock : public juce::AccessibilityHandler
+{
+public:
+    explicit AccessiblePadlock(MixLock& padlock)
+        : juce::AccessibilityHandler(padlock, juce::AccessibilityRole::toggleButton,
+                                     juce::AccessibilityActions()
+                                         .addAction(juce::AccessibilityActionType::press, [&padlock] { padlock.toggleLock(); })
+                                         .addAction(juce::AccessibilityActionType::toggle, [&padlock] { padlock.toggleLock(); })),
+          lock(padlock)
+    {
+    }
+
+    juce::AccessibleState getCurrentState() const override
+    {
+        auto state = juce::AccessibilityHandler::getCurrentState().withCheckable();
+        return lock.isLocked() ? state.withChecked() : state;
+    }
+
+    juce::String getHelp() const override { return lock.getTooltip(); }
+
+private:
+    MixLock& lock;
+};
+} // namespace
+
+std::unique_ptr<juce::AccessibilityHandler> MixLock::createAccessibilityHandler()
+{
+    return std::make_unique<AccessiblePadlock>(*this);
 }
 } // namespace corvane

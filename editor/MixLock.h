@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/KeyboardFocus.h"
 #include "presets/PresetLibrary.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -9,7 +10,8 @@ namespace corvane
 // The small padlock beside the MIX knob: a still click locks or unlocks the mix parameter
 // in the preset library, so preset loads keep the mix as it is (the lock set is stored with
 // the plug-in state). Drawn in vectors: closed and light when locked, open and amber when
-// not, brighter under the pointer.
+// not, brighter under the pointer. For the keyboard and screen readers it is a toggle button:
+// Space or Enter locks and unlocks, as a click does.
 class MixLock : public juce::Component, public juce::SettableTooltipClient
 {
 public:
@@ -36,12 +38,19 @@ public:
     // Locks or unlocks the parameter, as one step under the library's lock.
     void toggleLock();
 
+    void mouseDown(const juce::MouseEvent& e) override;
     void mouseUp(const juce::MouseEvent& e) override;
     void paint(juce::Graphics& g) override;
+    bool keyPressed(const juce::KeyPress& key) override;
+    void focusGained(FocusChangeType cause) override;
+    void focusLost(FocusChangeType cause) override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+    bool isFocusMarkShown() const { return focusMark.isShown(*this); }
 
 private:
     presets::PresetLibrary& library;
     const juce::String parameterId;
+    keyboard::FocusMark focusMark;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MixLock)
 };

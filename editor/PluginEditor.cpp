@@ -1,12 +1,13 @@
 #include "editor/PluginEditor.h"
 
 #include "core/Parameters.h"
-#include "core/PluginProcessor.h"
 #include "editor/FaceplateResources.h"
 
 #include <BinaryData.h>
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace corvane
 {
@@ -55,6 +56,81 @@ float smoothDuckDisplay(float displayed, float amount) noexcept
     const float c = std::exp(-(tickSeconds / tau));
     return (1.0f - c) * (amount - displayed) + displayed;
 }
+
+juce::String controlTitle(const juce::String& parameterId)
+{
+    static const std::pair<const char*, const char*> titles[] = {
+        { "springLowCut", "Low cut, spring" },
+        { "plateLowCut", "Low cut, plate" },
+        { "hallLowCut", "Low cut, hall" },
+        { "roomLowCut", "Low cut, room" },
+        { "reverbHighCut", "High cut" },
+        { "reverbType", "Mode" },
+        { "reverbDrip", "Drip, spring" },
+        { "reverbDensity", "Density, plate and hall" },
+        { "roomSize", "Size, room" },
+        { "reverbModSpeed", "Mod speed" },
+        { "springPreDelay", "Pre-delay, spring" },
+        { "platePreDelay", "Pre-delay, plate, hall and room" },
+        { "reverbDecay", "Decay, spring and plate" },
+        { "hallDecay", "Decay, hall" },
+        { "roomDecay", "Decay, room" },
+        { "reverbDwell", "Dwell" },
+        { "reverbTone", "Tone" },
+        { "reverbMod", "Mod amount" },
+        { "reverbDuck", "Duck" },
+        { "reverbMix", "Mix" },
+        { "reverbOn", "In" },
+        { "reverbWidth", "Width" },
+        { "outputGain", "Level" },
+        { "masterBypass", "Power" },
+    };
+    for (const auto& [id, title] : titles)
+        if (parameterId == id)
+            return title;
+    return {};
+}
+
+std::vector<size_t> focusOrder(const std::vector<juce::Rectangle<float>>& sectionAreas,
+                               const std::vector<juce::Point<float>>& centres)
+{
+    std::vector<size_t> sectionsLeftToRight(sectionAreas.size());
+    std::iota(sectionsLeftToRight.begin(), sectionsLeftToRight.end(), size_t { 0 });
+    std::stable_sort(sectionsLeftToRight.begin(), sectionsLeftToRight.end(),
+                     [&](size_t a, size_t b) { return sectionAreas[a].getX() < sectionAreas[b].getX(); });
+
+    // Each control's group: the rank of its section from the left, or after them all.
+    std::vector<size_t> group(centres.size(), sectionAreas.size());
+    for (size_t i = 0; i < centres.size(); ++i)
+        for (size_t rank = 0; rank < sectionsLeftToRight.size(); ++rank)
+            if (sectionAreas[sectionsLeftToRight[rank]].contains(centres[i]))
+            {
+                group[i] = rank;
+                break;
+            }
+
+    std::vector<size_t> order;
+    for (size_t g = 0; g <= sectionAreas.size(); ++g)
+    {
+        std::vector<size_t> members;
+        for (size_t i = 0; i < centres.size(); ++i)
+            if (group[i] == g)
+                members.push_back(i);
+        std::stable_sort(members.begin(), members.end(), [&](size_t a, size_t b) { return centres[a].y < centres[b].y; });
+        for (size_t rowStart = 0; rowStart < members.size();)
+        {
+            size_t rowEnd = rowStart + 1;
+            while (rowEnd < members.size() && centres[members[rowEnd]].y - centres[members[rowStart]].y <= focusRowUnits)
+                ++rowEnd;
+            const auto first = members.begin() + static_cast<std::ptrdiff_t>(rowStart);
+            const auto last = members.begin() + static_cast<std::ptrdiff_t>(rowEnd);
+            std::stable_sort(first, last, [&](size_t a, size_t b) { return centres[a].x < centres[b].x; });
+            order.insert(order.end(), first, last);
+            rowStart = rowEnd;
+        }
+    }
+    return order;
+}
 } // namespace editorwindow
 
 namespace
@@ -96,6 +172,14 @@ std::vector<presets::PresetBar::HelpSection> helpSections()
           { { "LOW CUT", "Thins the low end of the effect only, so it doesn't muddy the mix." },
             { "HIGH CUT", "Darkens the top of the effect only." } } },
         { "Output", { { "LEVEL", "Final output level." }, { "IN and POWER", "Switch the effect in or out (they move together)." } } },
+        { "Keys",
+          { { "Tab and Shift+Tab", "Move from control to control, in the order of the faceplate." },
+            { "Arrow keys", "Turn the knob one step; with Shift, a fine step." },
+            { "Page Up and Page Down", "Turn it in larger steps." },
+            { "Home and End", "Turn it to either end." },
+            { "Delete or Backspace", "Back to its default, as a double-click." },
+            { "Space or Enter", "Throw a switch, press a button, open the preset list or a menu." },
+            { "Escape", "Close this panel or a menu." } } },
     };
 }
 
@@ -147,25 +231,25 @@ void CorvaneEffectsAudioProcessorEditor::Faceplate::paintOverChildren(juce::Grap
 }
 
 //==============================================================================
-CorvaneEffectsAudioProcessorEditor::CorvaneEffectsAudioProcessorEditor(CorvaneEffectsAudioProcessor& p)
-    : CorvaneEffectsAudioProcessorEditor(p, juce::String::fromUTF8(BinaryData::layout_json, BinaryData::layout_jsonSize))
+CorvaneEffectsAudioProcessorEditor::CorvaneEffectsAudioProcessorEditor(const EditorContext& c)
+    : CorvaneEffectsAudioProcessorEditor(c, juce::String::fromUTF8(BinaryData::layout_json, BinaryData::layout_jsonSize))
 {
 }
 
-CorvaneEffectsAudioProcessorEditor::CorvaneEffectsAudioProcessorEditor(CorvaneEffectsAudioProcessor& p,
+CorvaneEffectsAudioProcessorEditor::CorvaneEffectsAudioProcessorEditor(const EditorContext& c,
                                                                        const juce::String& layoutText)
-    : AudioProcessorEditor(p),
-      processor(p),
-      state(p.getParameterState()),
+    : AudioProcessorEditor(c.processor),
+      context(c),
+      state(c.state),
       lookAndFeel(makeFaceplateTypeface()),
       layout(FaceplateLayout::parse(layoutText)),
       faceplate(loadResourceImage("panel_bg_jpg")),
       serialLegend(serialText, lookAndFeel.getFaceplateTypeface()),
-      updateTag(p.getSharedContext().getUpdateCheck(), lookAndFeel.getFaceplateTypeface()),
-      presetBar(p.getPresetLibrary(), lookAndFeel.getFaceplateTypeface())
+      updateTag(c.updateCheck, lookAndFeel.getFaceplateTypeface()),
+      presetBar(c.presetLibrary, lookAndFeel.getFaceplateTypeface())
 {
     juce::StringArray known;
-    for (auto* parameter : p.getParameters())
+    for (auto* parameter : c.processor.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter))
             known.add(ranged->getParameterID());
     usableLayout = layout.isUsable(known);
@@ -194,7 +278,7 @@ juce::RangedAudioParameter* CorvaneEffectsAudioProcessorEditor::parameter(const 
 
 void CorvaneEffectsAudioProcessorEditor::buildPlainEditor()
 {
-    plainEditor = std::make_unique<juce::GenericAudioProcessorEditor>(processor);
+    plainEditor = std::make_unique<juce::GenericAudioProcessorEditor>(context.processor);
     addAndMakeVisible(*plainEditor);
     setResizable(true, true);
     setResizeLimits(400, 300, 2400, 1600);
@@ -285,7 +369,7 @@ void CorvaneEffectsAudioProcessorEditor::buildFaceplate()
         const auto bounds = spec.rect.expanded(buttonMarginUnits).getSmallestIntegerContainer();
         button->setBounds(bounds);
         button->setFace(spec.rect - bounds.getPosition().toFloat());
-        button->setTitle(spec.param);
+        button->setTitle(editorwindow::controlTitle(spec.param));
         faceplate.addAndMakeVisible(*button);
         buttonAttachments.push_back(
             std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(state, spec.param, *button));
@@ -302,7 +386,9 @@ void CorvaneEffectsAudioProcessorEditor::buildFaceplate()
         lever->setBounds(bounds);
         lever->setSlot(spec.slot - bounds.getPosition().toFloat());
         lever->setStrip(loadResourceImage(lever::isHorizontal(spec.slot) ? "toggle_horizontal_png" : "toggle_vertical_png"));
-        lever->setTitle(spec.param);
+        lever->setTitle(editorwindow::controlTitle(spec.param));
+        // The bypass lever is "Power": on while the bypass is off.
+        lever->setSpokenInverted(spec.param == ids::masterBypass);
         faceplate.addAndMakeVisible(*lever);
         auto* choice = dynamic_cast<juce::AudioParameterChoice*>(param);
         if (choice != nullptr && choice->choices.size() == 3)
@@ -329,7 +415,7 @@ void CorvaneEffectsAudioProcessorEditor::buildFaceplate()
     for (const auto& spec : layout.knobs)
         if ((spec.param == "delayMix" || spec.param == "reverbMix") && ! spec.labels.empty())
         {
-            mixLock = std::make_unique<MixLock>(processor.getPresetLibrary(), spec.param);
+            mixLock = std::make_unique<MixLock>(context.presetLibrary, spec.param);
             mixLock->setBounds(MixLock::boundsBeside(spec.labels.back()));
         }
     if (mixLock != nullptr)
@@ -341,6 +427,11 @@ void CorvaneEffectsAudioProcessorEditor::buildFaceplate()
     presetBar.shortcuts.push_back({ "Click the padlock by MIX", "Presets leave MIX as it is (keep 100% on a send)" });
     presetBar.helpSections = helpSections();
     addAndMakeVisible(presetBar);
+
+    orderFaceplateControls();
+    // The window is the one focus container: Tab and screen readers follow getFocusOrder.
+    setFocusContainerType(FocusContainerType::keyboardFocusContainer);
+    setWantsKeyboardFocus(true);
 
     startTimer(editorwindow::timerIntervalMs);
 
@@ -366,6 +457,77 @@ void CorvaneEffectsAudioProcessorEditor::attachKnob(size_t index, const juce::St
     const auto& range = param->getNormalisableRange();
     const float normalisedDefault = juce::jlimit(0.0f, 1.0f, param->getDefaultValue());
     knob.setDoubleClickReturnValue(true, range.snapToLegalValue(range.convertFrom0to1(normalisedDefault)));
+
+    knob.setTitle(editorwindow::controlTitle(parameterId));
+    if (auto* handler = knob.getAccessibilityHandler())
+        handler->notifyAccessibilityEvent(juce::AccessibilityEvent::titleChanged);
+}
+
+void CorvaneEffectsAudioProcessorEditor::orderFaceplateControls()
+{
+    std::vector<juce::Component*> controls;
+    std::vector<juce::Point<float>> centres;
+    for (auto& knob : knobs)
+    {
+        controls.push_back(knob.get());
+        centres.push_back(knob->getSpec().centre);
+    }
+    for (auto& button : buttons)
+    {
+        controls.push_back(button.get());
+        centres.push_back(button->getBounds().toFloat().getCentre());
+    }
+    for (auto& lever : switches)
+    {
+        controls.push_back(lever.get());
+        centres.push_back(lever->getBounds().toFloat().getCentre());
+    }
+    if (mixLock != nullptr)
+    {
+        controls.push_back(mixLock.get());
+        centres.push_back(mixLock->getBounds().toFloat().getCentre());
+    }
+    faceplateFocusOrder.clear();
+    for (const auto i : editorwindow::focusOrder(layout.sections, centres))
+        faceplateFocusOrder.push_back(controls[i]);
+}
+
+std::vector<juce::Component*> CorvaneEffectsAudioProcessorEditor::getFocusOrder()
+{
+    if (auto* panel = presetBar.getHelpPanel(); panel != nullptr && panel->isVisible())
+        return { panel };
+    if (plainEditor != nullptr)
+        return {};
+    auto order = presetBar.getParts();
+    order.push_back(&updateTag);
+    order.insert(order.end(), faceplateFocusOrder.begin(), faceplateFocusOrder.end());
+    return order;
+}
+
+std::unique_ptr<juce::ComponentTraverser> CorvaneEffectsAudioProcessorEditor::createKeyboardFocusTraverser()
+{
+    if (plainEditor != nullptr)
+        return AudioProcessorEditor::createKeyboardFocusTraverser();
+    return std::make_unique<keyboard::ListTraverser>([this] { return getFocusOrder(); }, true);
+}
+
+std::unique_ptr<juce::ComponentTraverser> CorvaneEffectsAudioProcessorEditor::createFocusTraverser()
+{
+    if (plainEditor != nullptr)
+        return AudioProcessorEditor::createFocusTraverser();
+    return std::make_unique<keyboard::ListTraverser>([this] { return getFocusOrder(); }, false);
+}
+
+bool CorvaneEffectsAudioProcessorEditor::keyPressed(const juce::KeyPress& key)
+{
+    if (! key.isKeyCode(juce::KeyPress::tabKey) || ! hasKeyboardFocus(false) || plainEditor != nullptr)
+        return false;
+    const auto stops = keyboard::ListTraverser([this] { return getFocusOrder(); }, true).getAllComponents(this);
+    if (stops.empty())
+        return false;
+    const keyboard::KeyboardMove move;
+    (key.getModifiers().isShiftDown() ? stops.back() : stops.front())->grabKeyboardFocus();
+    return true;
 }
 
 void CorvaneEffectsAudioProcessorEditor::retarget(size_t index, FaceplateKnob& knob, int alternate,
@@ -414,7 +576,7 @@ void CorvaneEffectsAudioProcessorEditor::updateDuckRing()
 {
     if (duckKnob == nullptr || duckParameter == nullptr)
         return;
-    float amount = processor.getReverbDuckAmount();
+    float amount = context.duckAmount.load(std::memory_order_relaxed);
     amount = std::isfinite(amount) ? amount * lampLevel : 0.0f;
     const float old = duckDisplay;
     duckDisplay = editorwindow::smoothDuckDisplay(old, amount);

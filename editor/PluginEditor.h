@@ -10,18 +10,31 @@
 #include "editor/PingPongWidth.h"
 #include "editor/UpdateTag.h"
 #include "presets/PresetBar.h"
+#include "presets/PresetLibrary.h"
+#include "update/UpdateCheck.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
 
 namespace corvane
 {
-class CorvaneEffectsAudioProcessor;
+// What the editor reaches of the plug-in it edits; the plug-in hands it over when it creates
+// the editor. The editor never calls an engine.
+struct EditorContext
+{
+    juce::AudioProcessor& processor;
+    juce::AudioProcessorValueTreeState& state;
+    presets::PresetLibrary& presetLibrary;
+    UpdateCheck* updateCheck; // null when the process has no update check
+    // Ducking amount (0 ... 1) of the last processed sample: written by the audio thread.
+    const std::atomic<float>& duckAmount;
+};
 
 // The window's rules as plain functions, so they can be checked without a window.
 namespace editorwindow
@@ -64,6 +77,21 @@ int alternateIndexFor(float switchValue, const std::array<float, 3>& showFrom, b
 
 // One tick of the duck ring's smoothing towards `amount` (fast up, slow down).
 float smoothDuckDisplay(float displayed, float amount) noexcept;
+
+// The name a screen reader gives the control driving a parameter, as the faceplate prints
+// it. A knob that follows the reverb type names the types its parameter serves ("Pre-delay,
+// plate, hall and room"). Empty for a parameter the faceplate does not know.
+juce::String controlTitle(const juce::String& parameterId);
+
+// Controls whose centres lie this close vertically share a row of the focus order.
+inline constexpr float focusRowUnits = 80.0f;
+
+// The faceplate's focus order: section by section (left to right), each row by row (top to
+// bottom) and left to right within a row; controls outside every section come last, top to
+// bottom. `sectionAreas` and `centres` are in faceplate units; the result holds indices
+// into `centres`.
+std::vector<size_t> focusOrder(const std::vector<juce::Rectangle<float>>& sectionAreas,
+                               const std::vector<juce::Point<float>>& centres);
 } // namespace editorwindow
 
 // The plug-in's window: a photographic faceplate under a preset bar, every control built from
@@ -73,14 +101,24 @@ float smoothDuckDisplay(float displayed, float amount) noexcept;
 class CorvaneEffectsAudioProcessorEditor : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
-    explicit CorvaneEffectsAudioProcessorEditor(CorvaneEffectsAudioProcessor& processor);
+    explicit CorvaneEffectsAudioProcessorEditor(const EditorContext& context);
     // The same from another layout document; one that cannot drive a faceplate gives the
     // plain editor.
-    CorvaneEffectsAudioProcessorEditor(CorvaneEffectsAudioProcessor& processor, const juce::String& layoutText);
+    CorvaneEffectsAudioProcessorEditor(const EditorContext& context, const juce::String& layoutText);
     ~CorvaneEffectsAudioProcessorEditor() override;
 
     void paint(juce::Graphics& g) override;
     void resized() override;
+    // Tab into the window when it has the focus itself: to the first control, or with Shift
+    // to the last.
+    bool keyPressed(const juce::KeyPress& key) override;
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
+    std::unique_ptr<juce::ComponentTraverser> createFocusTraverser() override;
+
+    // Every control in the order Tab visits them: the preset bar left to right, the update
+    // notice, then the faceplate (see editorwindow::focusOrder). The open help panel stands
+    // alone, as the rest of the window is behind it.
+    std::vector<juce::Component*> getFocusOrder();
 
     // Window size at a Size-menu percentage, with the resize limits and the fixed aspect.
     void applyWindowSize(float layoutWidth, float aspect, int percent);
@@ -148,11 +186,12 @@ private:
     void attachKnob(size_t index, const juce::String& parameterId);
     void retarget(size_t index, FaceplateKnob& knob, int alternate, const juce::String& parameterId);
     void paintDuckRing(juce::Graphics& g);
+    void orderFaceplateControls();
     void updateDuckRing();
     void updateLamp();
     juce::RangedAudioParameter* parameter(const juce::String& id) const;
 
-    CorvaneEffectsAudioProcessor& processor;
+    const EditorContext context;
     juce::AudioProcessorValueTreeState& state;
 
     FaceplateLookAndFeel lookAndFeel;
@@ -178,6 +217,7 @@ private:
     PrintedLegend serialLegend;
     UpdateTag updateTag;
     std::unique_ptr<MixLock> mixLock;
+    std::vector<juce::Component*> faceplateFocusOrder; // the faceplate's controls, in Tab order
     juce::TooltipWindow tooltipWindow { this };
     presets::PresetBar presetBar;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/KeyboardFocus.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -11,7 +13,8 @@ class UpdateCheck;
 // The "UPDATE AVAILABLE" line under the serial number. It starts the process's update check,
 // polls it once a second until a newer release is known, then shows the notice for good;
 // clicking the notice opens the product's download page. What is drawn and what takes clicks
-// is the same: nothing, until the poll has shown the notice.
+// is the same: nothing, until the poll has shown the notice. Once shown it is a button for the
+// keyboard (Space or Enter) and for screen readers too; before, neither can find it.
 class UpdateTag : public juce::Component, private juce::Timer
 {
 public:
@@ -30,6 +33,13 @@ public:
     void mouseUp(const juce::MouseEvent& e) override;
     bool hitTest(int x, int y) override;
     void paint(juce::Graphics& g) override;
+    bool keyPressed(const juce::KeyPress& key) override;
+    void focusGained(FocusChangeType cause) override;
+    void focusLost(FocusChangeType cause) override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
+    // Opens the download page, as a click on the notice does; nothing while it is hidden.
+    void openDownloadPage();
 
 private:
     void timerCallback() override;
@@ -38,5 +48,6 @@ private:
     juce::Typeface::Ptr typeface;
     bool shown = false;  // the notice is on screen; only the poll sets it
     std::function<void(const juce::URL&)> openPage;
+    keyboard::FocusMark focusMark;
 };
 } // namespace corvane

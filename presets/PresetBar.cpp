@@ -54,6 +54,82 @@ void showBox(juce::Component* centreOn, juce::MessageBoxIconType icon, const juc
 } // namespace
 
 //==============================================================================
+// One zone of the bar for the keyboard and screen readers. Clicks go through to the bar,
+// which handles the pointer itself; the part only takes the focus, draws the focus mark and
+// answers Space, Enter and the screen reader's press.
+class PresetBar::Part : public juce::Component
+{
+public:
+    Part(PresetBar& presetBar, bar::Zone zoneOfBar) : owner(presetBar), zone(zoneOfBar)
+    {
+        setTitle(bar::partTitle(zone));
+        setWantsKeyboardFocus(true);
+        setInterceptsMouseClicks(false, false);
+    }
+
+    bar::Zone getZone() const noexcept { return zone; }
+    bool isFocusMarkShown() const { return focusMark.isShown(*this); }
+
+    void paint(juce::Graphics& g) override
+    {
+        if (! focusMark.isShown(*this))
+            return;
+        const auto area = getLocalBounds().toFloat().reduced(keyboard::markThicknessUnits / 2.0f);
+        g.setColour(keyboard::focusMarkColour);
+        if (zone == bar::help)
+            g.drawEllipse(area, keyboard::markThicknessUnits);
+        else
+            g.drawRoundedRectangle(area, 5.0f, keyboard::markThicknessUnits);
+    }
+
+    bool keyPressed(const juce::KeyPress& key) override
+    {
+        if (keyboard::actionFor(key) != keyboard::Action::press)
+            return false;
+        const keyboard::KeyboardMove move;
+        owner.activate(zone);
+        return true;
+    }
+
+    void focusGained(FocusChangeType cause) override { focusMark.gained(*this, cause); }
+    void focusLost(FocusChangeType) override { focusMark.lost(*this); }
+
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override
+    {
+        auto press = [safe = juce::Component::SafePointer<Part>(this)] {
+            if (safe != nullptr)
+                safe->owner.activate(safe->zone);
+        };
+        auto actions = juce::AccessibilityActions().addAction(juce::AccessibilityActionType::press, press);
+        if (zone == bar::name || zone == bar::options)
+            actions.addAction(juce::AccessibilityActionType::showMenu, press);
+        if (zone != bar::name)
+            return std::make_unique<juce::AccessibilityHandler>(*this, juce::AccessibilityRole::button, std::move(actions));
+        return std::make_unique<juce::AccessibilityHandler>(
+            *this, juce::AccessibilityRole::comboBox, std::move(actions),
+            juce::AccessibilityHandler::Interfaces { std::make_unique<SpokenName>(owner) });
+    }
+
+private:
+    // The name box's value: the current preset and whether it was changed, read-only.
+    class SpokenName : public juce::AccessibilityTextValueInterface
+    {
+    public:
+        explicit SpokenName(PresetBar& presetBar) : owner(presetBar) {}
+        bool isReadOnly() const override { return true; }
+        juce::String getCurrentValueAsString() const override { return owner.getSpokenName(); }
+        void setValueAsString(const juce::String&) override {}
+
+    private:
+        PresetBar& owner;
+    };
+
+    PresetBar& owner;
+    const bar::Zone zone;
+    keyboard::FocusMark focusMark;
+};
+
+//==============================================================================
 PresetBar::PresetBar(PresetLibrary& presetLibrary, juce::Typeface::Ptr face)
     : library(presetLibrary), typeface(std::move(face))
 {
@@ -67,6 +143,11 @@ PresetBar::PresetBar(PresetLibrary& presetLibrary, juce::Typeface::Ptr face)
     };
     setName("Presets");
     setRepaintsOnMouseActivity(true);
+    for (const auto zone : { bar::previous, bar::name, bar::next, bar::save, bar::options, bar::help })
+    {
+        parts.push_back(std::make_unique<Part>(*this, zone));
+        addAndMakeVisible(*parts.back());
+    }
     addComponentListener(this);
     startTimer(timerIntervalMs);
 }
@@ -76,6 +157,26 @@ PresetBar::~PresetBar()
     stopTimer();
     removeComponentListener(this);
     helpPanel.reset();
+}
+
+void PresetBar::resized()
+{
+    const auto geometry = getGeometry();
+    for (auto& part : parts)
+        part->setBounds(bar::partArea(geometry, part->getZone()).getSmallestIntegerContainer());
+}
+
+std::vector<juce::Component*> PresetBar::getParts() const
+{
+    std::vector<juce::Component*> result;
+    for (const auto& part : parts)
+        result.push_back(part.get());
+    return result;
+}
+
+juce::String PresetBar::getSpokenName() const
+{
+    return bar::spokenName(library.getCurrentName(), library.isPresetModified());
 }
 
 bar::Geometry PresetBar::getGeometry() const
@@ -157,9 +258,13 @@ void PresetBar::mouseMove(const juce::MouseEvent&)
 
 void PresetBar::mouseUp(const juce::MouseEvent& event)
 {
-    if (event.mouseWasDraggedSinceMouseDown())
-        return;
-    switch (bar::hitZone(getGeometry(), event.position))
+    if (! event.mouseWasDraggedSinceMouseDown())
+        activate(bar::hitZone(getGeometry(), event.position));
+}
+
+void PresetBar::activate(bar::Zone zone)
+{
+    switch (zone)
     {
     case bar::previous:
         library.stepPreset(-1);
@@ -194,6 +299,8 @@ void PresetBar::timerCallback()
         shownModified = modified;
         shownName = name;
         repaint();
+        if (auto* handler = parts[static_cast<size_t>(bar::name - 1)]->getAccessibilityHandler())
+            handler->notifyAccessibilityEvent(juce::AccessibilityEvent::valueChanged);
     }
 }
 
@@ -341,7 +448,12 @@ void PresetBar::openHelp()
     getParentComponent()->addAndMakeVisible(*helpPanel);
     helpPanel->toFront(false);
     if (helpPanel->isShowing())
-        helpPanel->grabKeyboardFocus();
+        helpPanel->getCloseButton().grabKeyboardFocus();
+    // Back to the help button, so the keyboard carries on where it left.
+    helpPanel->onClose = [safe = juce::Component::SafePointer<PresetBar>(this)] {
+        if (safe != nullptr && safe->isShowing())
+            safe->parts.back()->grabKeyboardFocus();
+    };
 }
 
 void PresetBar::placeHelpPanel()
@@ -427,14 +539,99 @@ void PresetBar::HelpText::paint(juce::Graphics& g)
     }
 }
 
+juce::String PresetBar::HelpText::getPlainText() const
+{
+    juce::StringArray lines { "SHORTCUTS" };
+    for (const auto& [gesture, whatItDoes] : shortcuts)
+        lines.add(gesture + ": " + whatItDoes);
+    for (const auto& section : sections)
+    {
+        lines.add(section.title.toUpperCase());
+        for (const auto& [control, explanation] : section.pairs)
+            lines.add(control + ": " + explanation);
+    }
+    return lines.joinIntoString("\n");
+}
+
+std::unique_ptr<juce::AccessibilityHandler> PresetBar::HelpText::createAccessibilityHandler()
+{
+    class Text : public juce::AccessibilityHandler
+    {
+    public:
+        explicit Text(HelpText& content)
+            : juce::AccessibilityHandler(content, juce::AccessibilityRole::staticText), help(content)
+        {
+        }
+        juce::String getTitle() const override { return help.getPlainText(); }
+
+    private:
+        HelpText& help;
+    };
+    return std::make_unique<Text>(*this);
+}
+
+//==============================================================================
+// The cross in the card's corner for the keyboard and screen readers. The panel handles
+// clicks on it itself.
+class PresetBar::TipsPanel::CloseButton : public juce::Component
+{
+public:
+    explicit CloseButton(TipsPanel& owner) : panel(owner)
+    {
+        setTitle("Close help");
+        setWantsKeyboardFocus(true);
+        setInterceptsMouseClicks(false, false);
+    }
+
+    void paint(juce::Graphics& g) override
+    {
+        if (focusMark.isShown(*this))
+            keyboard::drawFocusOutline(g, getLocalBounds().toFloat(), keyboard::markCornerUnits,
+                                       keyboard::markThicknessUnits);
+    }
+
+    bool keyPressed(const juce::KeyPress& key) override
+    {
+        if (keyboard::actionFor(key) != keyboard::Action::press)
+            return false;
+        const keyboard::KeyboardMove move;
+        panel.close();
+        return true;
+    }
+
+    void focusGained(FocusChangeType cause) override { focusMark.gained(*this, cause); }
+    void focusLost(FocusChangeType) override { focusMark.lost(*this); }
+    bool isFocusMarkShown() const { return focusMark.isShown(*this); }
+
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override
+    {
+        return std::make_unique<juce::AccessibilityHandler>(
+            *this, juce::AccessibilityRole::button,
+            juce::AccessibilityActions().addAction(juce::AccessibilityActionType::press,
+                                                   [safe = juce::Component::SafePointer<CloseButton>(this)] {
+                                                       if (safe != nullptr)
+                                                           safe->panel.close();
+                                                   }));
+    }
+
+private:
+    TipsPanel& panel;
+    keyboard::FocusMark focusMark;
+};
+
 //==============================================================================
 PresetBar::TipsPanel::TipsPanel(std::vector<TextPair> shortcutPairs, std::vector<HelpSection> sections,
                                 juce::Typeface::Ptr face)
     : text(std::move(shortcutPairs), std::move(sections), face), typeface(std::move(face))
 {
     setName("Help");
+    setTitle("Help");
     setWantsKeyboardFocus(true);
+    setFocusContainerType(FocusContainerType::keyboardFocusContainer);
+    closeButton = std::make_unique<CloseButton>(*this);
+    addAndMakeVisible(*closeButton);
     viewport.setViewedComponent(&text, false);
+    viewport.setWantsKeyboardFocus(false); // the panel scrolls it for the keys, the focus stays on the cross
     viewport.setScrollBarsShown(true, false);
     viewport.setScrollBarThickness(8);
     viewport.getVerticalScrollBar().setColour(juce::ScrollBar::thumbColourId, colours::cardOutline);
@@ -450,6 +647,7 @@ void PresetBar::TipsPanel::resized()
 {
     const bar::TipsGeometry geometry(static_cast<float>(getWidth()), static_cast<float>(getHeight()));
     viewport.setBounds(geometry.viewport.toNearestInt());
+    closeButton->setBounds(geometry.closeBox.getSmallestIntegerContainer());
     const int contentWidth = juce::jmax(0, viewport.getWidth() - 12);
     const int contentHeight = text.layout(static_cast<float>(contentWidth));
     text.setSize(contentWidth, contentHeight);
@@ -480,14 +678,29 @@ void PresetBar::TipsPanel::mouseUp(const juce::MouseEvent& event)
 bool PresetBar::TipsPanel::keyPressed(const juce::KeyPress& key)
 {
     if (!bar::closesHelp(key))
-        return false;
+        return viewport.keyPressed(key); // the arrows, page keys, Home and End scroll the text
+    const keyboard::KeyboardMove move;
     close();
     return true;
 }
 
+juce::Component& PresetBar::TipsPanel::getCloseButton() noexcept
+{
+    return *closeButton;
+}
+
+std::unique_ptr<juce::AccessibilityHandler> PresetBar::TipsPanel::createAccessibilityHandler()
+{
+    return std::make_unique<juce::AccessibilityHandler>(*this, juce::AccessibilityRole::dialogWindow);
+}
+
 void PresetBar::TipsPanel::close()
 {
+    if (! isVisible())
+        return;
     setVisible(false);
+    if (onClose)
+        onClose();
     juce::MessageManager::callAsync(
         [weak = juce::WeakReference<TipsPanel>(this)]
         {

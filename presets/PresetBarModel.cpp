@@ -52,6 +52,46 @@ Zone hitZone(const Geometry& geometry, juce::Point<float> point)
     return none;
 }
 
+juce::Rectangle<float> partArea(const Geometry& geometry, Zone zone)
+{
+    const auto boxRow = [&geometry](juce::Rectangle<float> r) {
+        return r.withY(geometry.nameBox.getY()).withHeight(geometry.nameBox.getHeight());
+    };
+    switch (zone)
+    {
+    case previous: return geometry.previousArrow;
+    case name: return geometry.nameBox.reduced(arrowWidth, 0.0f);
+    case next: return geometry.nextArrow;
+    case save: return boxRow(geometry.saveButton);
+    case options: return boxRow(geometry.optionsButton);
+    case help: return geometry.helpCircle.expanded(3.0f);
+    case none: break;
+    }
+    return {};
+}
+
+juce::String partTitle(Zone zone)
+{
+    switch (zone)
+    {
+    case previous: return "Previous preset";
+    case name: return "Preset";
+    case next: return "Next preset";
+    case save: return "Save";
+    case options: return "Options";
+    case help: return "Help";
+    case none: break;
+    }
+    return {};
+}
+
+juce::String spokenName(const juce::String& currentName, bool modified)
+{
+    if (currentName.isEmpty())
+        return "No preset";
+    return modified ? currentName + ", modified" : currentName;
+}
+
 juce::String displayName(const juce::String& currentName, bool modified)
 {
     if (currentName.isEmpty())

@@ -43,6 +43,17 @@ struct Geometry
 // The zone under a point, right and bottom edges excluded.
 Zone hitZone(const Geometry& geometry, juce::Point<float> point);
 
+// Where a zone's keyboard part sits, and its focus mark with it: the arrows, the name between
+// them, SAVE and the options at the height of the name box, the help button's circle.
+juce::Rectangle<float> partArea(const Geometry& geometry, Zone zone);
+
+// A zone's name for screen readers ("Save" as printed; the symbols by what they do).
+juce::String partTitle(Zone zone);
+
+// The current preset as a screen reader says it: its name and ", modified" once changed;
+// "No preset" without a name.
+juce::String spokenName(const juce::String& currentName, bool modified);
+
 // The text of the name box: the upper-cased name, " *" once modified, "—" without a name.
 juce::String displayName(const juce::String& currentName, bool modified);
 

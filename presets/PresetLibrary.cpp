@@ -18,7 +18,8 @@ constexpr const char* familyPrefix = "Corvane ";
 constexpr int maximumFileNameLength = 180;
 // A parameter counts as moved from its preset when its normalised value differs by more.
 constexpr float modifiedTolerance = 1.0e-4f;
-// Values closer than this to the parameter's present value are not sent to the host.
+// Values closer than this to the parameter's present value are not sent as a change (the
+// load's closing report still tells the host of them).
 constexpr float unchangedTolerance = 1.0e-7f;
 
 juce::String shortProductName(const juce::String& name)
@@ -159,6 +160,7 @@ void PresetLibrary::loadFactoryPreset(int index)
         if (parameter != nullptr && id != bypassParameterId && !isParameterLocked(id))
             setWithGesture(*parameter, normalisedFromReal(*parameter, value));
     }
+    reportLoadedValues(parameterState);
     setCurrentPreset(preset.name, index, {});
 }
 
@@ -186,9 +188,6 @@ bool PresetLibrary::loadPresetFile(const juce::File& file)
     {
         keepUnchangeableValues(*state, locked, lookup);
         replaceVersionedState(parameterState, currentStateVersion, migrate, std::move(state));
-        // The host hears of every value, changed or not.
-        for (auto* parameter : getRangedParameters())
-            parameter->sendValueChangedMessageToListeners(parameter->getValue());
     }
     else
     {
@@ -197,6 +196,7 @@ bool PresetLibrary::loadPresetFile(const juce::File& file)
             auto* parameter = findParameter(id);
             setWithGesture(*parameter, normalisedFromReal(*parameter, value));
         }
+        reportLoadedValues(parameterState);
     }
 
     setCurrentPreset(contents->name, -1, file.getFullPathName());
@@ -307,7 +307,7 @@ bool PresetLibrary::isPresetModified() const
         const auto id = parameters[i]->getParameterID();
         if (id == bypassParameterId || lockedParameters.contains(id))
             continue;
-        if (std::abs(parameters[i]->getValue() - valueSnapshot[i]) > modifiedTolerance)
+        if (std::abs(onGridValue(*parameters[i]) - valueSnapshot[i]) > modifiedTolerance)
             return true;
     }
     return false;
@@ -430,7 +430,7 @@ void PresetLibrary::setCurrentPreset(const juce::String& name, int index, const 
 {
     std::vector<float> snapshot;
     for (auto* parameter : getRangedParameters())
-        snapshot.push_back(parameter->getValue());
+        snapshot.push_back(onGridValue(*parameter));
 
     const juce::ScopedLock scope(lock);
     currentName = name;

@@ -4,7 +4,7 @@
 
 #include "CorvaneBuildPaths.h"
 #include "Lv2Host.h"
-#include "core/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

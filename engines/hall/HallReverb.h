@@ -84,6 +84,11 @@ public:
     float getHighTilt() const noexcept { return highTilt; }
     double getLowDecaySeconds() const noexcept { return lowDecaySeconds; }
     double getHighDecaySeconds() const noexcept { return highDecaySeconds; }
+    // Where line k is read with no swing (samples, not rounded), and the length of its allpass.
+    double getLineDelaySamples(int line) const noexcept { return baseDelaySamples[line]; }
+    int getLoopAllpassLength(int line) const noexcept { return lines[static_cast<size_t>(line)].allpass.getLength(); }
+    // The one-pole coefficient that damps early-reflection band 0 .. 3.
+    float getEarlyReflectionDamping(int band) const noexcept { return erBandCoeff[band]; }
     // The modulation state of one line (phase, increment, previous and target).
     dsp::RandomSegmentLfo getLfo(int line) const noexcept;
     const dsp::DelayLine& getPreDelayLine(int side) const noexcept { return preDelayLines[static_cast<size_t>(side)]; }

@@ -5,7 +5,7 @@
 #include "common/BareProcessor.h"
 #include "common/GestureCounter.h"
 #include "core/Parameters.h"
-#include "core/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "editor/ChromeSwitch.h"
 
 #include <BinaryData.h>

@@ -3,7 +3,7 @@
 
 #include "ControlTestSupport.h"
 #include "core/Parameters.h"
-#include "core/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "editor/ChromeSwitch.h"
 #include "editor/InButton.h"
 

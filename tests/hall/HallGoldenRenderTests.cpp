@@ -1,12 +1,12 @@
 // Guards speed work on the hall: a fixed render through every part of the engine must come
 // out bit-identical to the one recorded from the plain per-sample code. Any change to the
 // arithmetic, its order or its precision changes the fingerprint.
+#include "../common/SampleFingerprint.h"
 #include "HallTestSignals.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <iomanip>
 #include <string>
 
@@ -16,32 +16,10 @@ namespace
 {
 using namespace testing::hall;
 
-// FNV-1a over the bit patterns of the samples.
-struct Fingerprint
-{
-    std::uint64_t hash = 14695981039346656037ULL;
-    double energy = 0.0;
-
-    void add(const std::vector<float>& samples)
-    {
-        for (const float x : samples)
-        {
-            std::uint32_t bits;
-            std::memcpy(&bits, &x, sizeof bits);
-            for (int byte = 0; byte < 4; ++byte)
-            {
-                hash ^= (bits >> (8 * byte)) & 0xffu;
-                hash *= 1099511628211ULL;
-            }
-            energy += static_cast<double>(x) * x;
-        }
-    }
-};
-
 // Noise, clicks and a low tone, with every setting moving part-way through: decay, tone and
 // pre-delay glide (the pre-delay down to 0), density and modulation jump, the cut filters
 // fade in, the wet gain ramps, and the last call is a short one.
-Fingerprint renderScenario(double sampleRate, int numChannels)
+testing::SampleFingerprint renderScenario(double sampleRate, int numChannels)
 {
     auto hall = makeHall(sampleRate, 0.7f, 3.0f, 0.3f, 0.05);
     hall->setModulation(2.5f, 1.7f);
@@ -57,7 +35,7 @@ Fingerprint renderScenario(double sampleRate, int numChannels)
     }
 
     auto output = silence(length);
-    Fingerprint fingerprint;
+    testing::SampleFingerprint fingerprint;
     const int total = static_cast<int>(length) - 5;
     for (int start = 0, call = 0; start < total; start += subBlock, ++call)
     {

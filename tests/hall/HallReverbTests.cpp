@@ -1,9 +1,11 @@
 #include "HallTestSignals.h"
 #include "dsp/Dwell.h"
+#include "dsp/OnePole.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <string>
 
 namespace corvane
@@ -99,6 +101,65 @@ TEST_P(HallEarlyReflections, KeepTheirTimesGainsAndEnergyAtEveryRate)
 }
 
 INSTANTIATE_TEST_SUITE_P(SampleRates, HallEarlyReflections, ::testing::Values(44100.0, 48000.0, 96000.0, 192000.0),
+                         [](const auto& testCase) { return std::to_string(static_cast<int>(testCase.param)); });
+
+class HallReflectionDamping : public ::testing::TestWithParam<double>
+{
+};
+
+// The later a reflection arrives, the darker its band: one-pole low-passes with corners at 15,
+// 10, 7 and 4.8 kHz. At its corner each band loses what such a one-pole loses there: 3 dB for a
+// corner far below the Nyquist frequency, less nearer it.
+TEST_P(HallReflectionDamping, EachBandLosesAtItsCornerWhatAOnePoleLosesThere)
+{
+    const double rate = GetParam();
+    HallReverb hall;
+    hall.prepare(rate);
+    constexpr double cornersHz[HallReverb::numErBands] = { 15000.0, 10000.0, 7000.0, 4800.0 };
+    for (int b = 0; b < HallReverb::numErBands; ++b)
+    {
+        // c / (1 - (1 - c) z^-1) with c = 1 - exp(-w), at w: the one-pole's own corner.
+        const double w = 2.0 * 3.141592653589793 * cornersHz[b] / rate;
+        const double c = 1.0 - std::exp(-w);
+        const double designedLossDb = 20.0 * std::log10(c / std::abs(1.0 - (1.0 - c) * std::polar(1.0, -w)));
+
+        dsp::OnePoleLowpass damping;
+        damping.setCoefficient(hall.getEarlyReflectionDamping(b));
+        const double lossDb = 20.0 * std::log10(damping.magnitudeAt(cornersHz[b], rate));
+        EXPECT_NEAR(lossDb, designedLossDb, 0.01) << "band " << b << " at " << cornersHz[b] << " Hz";
+        EXPECT_LT(lossDb, -1.5) << "band " << b;
+        EXPECT_GT(lossDb, -3.02) << "band " << b;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SampleRates, HallReflectionDamping, ::testing::Values(44100.0, 48000.0, 96000.0),
+                         [](const auto& testCase) { return std::to_string(static_cast<int>(testCase.param)); });
+
+//==============================================================================
+class HallLines : public ::testing::TestWithParam<double>
+{
+};
+
+// Sixteen lines read 31.3 to 106.1 ms back in rising order, so the left (even) and right (odd)
+// lines interleave; the allpass inside each line has its own length, rising within the first
+// eight lines and again within the last eight. The allpass lengths are rounded to samples.
+TEST_P(HallLines, ReadEachLineAndItsAllpassAtTheirDesignedDelays)
+{
+    const double rate = GetParam();
+    HallReverb hall;
+    hall.prepare(rate);
+    constexpr double lineMs[HallReverb::numLines] = { 31.3, 34.7, 37.9, 41.3, 44.9, 48.7, 52.9, 57.1,
+                                                      61.7, 66.7, 72.1, 77.9, 84.1, 90.7, 98.3, 106.1 };
+    constexpr double allpassMs[HallReverb::numLines] = { 3.1, 3.7, 4.3, 4.9, 5.3, 5.9, 6.7, 7.3,
+                                                         2.9, 3.3, 4.1, 4.7, 5.1, 5.7, 6.1, 6.9 };
+    for (int k = 0; k < HallReverb::numLines; ++k)
+    {
+        EXPECT_NEAR(hall.getLineDelaySamples(k), lineMs[k] * rate / 1000.0, 1e-9) << "line " << k;
+        EXPECT_EQ(hall.getLoopAllpassLength(k), static_cast<int>(std::lrint(allpassMs[k] * rate / 1000.0))) << "line " << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SampleRates, HallLines, ::testing::Values(44100.0, 48000.0, 96000.0),
                          [](const auto& testCase) { return std::to_string(static_cast<int>(testCase.param)); });
 
 //==============================================================================

@@ -4,10 +4,12 @@
 
 #include "common/BusLayoutChecks.h"
 #include "common/TemporaryHome.h"
+#include "stress/StressSupport.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <map>
 
 namespace
@@ -327,6 +329,183 @@ TEST_F(HostedPlugin, ProjectReopensOnTheSamePresetModifiedWithTheSameLocks)
     EXPECT_EQ(byName(*reopened, "Reverb Mode")->getCurrentValueAsText(), "Plate");
     EXPECT_NEAR(byName(*reopened, "Dwell")->getValue(), 0.9f, 1e-6f);
 }
+// A full parameter set loaded through the host interface after the host had set every
+// parameter to a value off its grid: each parameter must report the loaded value, also where
+// the host's value rounds onto it (pluginval's state-restoration test fails on exactly that).
+enum class FullSetLoad
+{
+    stateChunk,     // the host restores a project
+    hostPresetFile, // the host loads its own preset file (.vstpreset)
+    factoryProgram, // the host selects a program
+};
+
+struct FullSetLoadCase
+{
+    FullSetLoad load;
+    juce::int64 seed;
+};
+
+std::string nameOf(FullSetLoad load)
+{
+    switch (load)
+    {
+        case FullSetLoad::stateChunk: return "StateChunk";
+        case FullSetLoad::hostPresetFile: return "HostPresetFile";
+        case FullSetLoad::factoryProgram: return "FactoryProgram";
+    }
+    return {};
+}
+
+// Runs `use` with the VST3 side of a hosted instance, through which a DAW reads and loads
+// its own preset files (.vstpreset).
+void withVst3Client(juce::AudioPluginInstance& instance,
+                    const std::function<void(const juce::ExtensionsVisitor::VST3Client&)>& use)
+{
+    struct Visitor : juce::ExtensionsVisitor
+    {
+        explicit Visitor(decltype(use) f) : useClient(f) {}
+        void visitVST3Client(const VST3Client& client) override { useClient(client); }
+        decltype(use) useClient;
+    } visitor(use);
+    instance.getExtensions(visitor);
+}
+
+class HostedFullSetLoad : public HostedPlugin, public ::testing::WithParamInterface<FullSetLoadCase>
+{
+protected:
+    static constexpr double sampleRate = 48000.0;
+    static constexpr int blockSize = 256;
+
+    // A few blocks of playback and message-loop time: a plug-in called from a thread other
+    // than its own message thread reports parameter changes through its process call.
+    static void settle(juce::AudioPluginInstance& instance)
+    {
+        juce::AudioBuffer<float> buffer(2, blockSize);
+        juce::MidiBuffer midi;
+        for (int block = 0; block < 4; ++block)
+        {
+            buffer.clear();
+            instance.processBlock(buffer, midi);
+            corvane::testing::pumpMessages(30);
+        }
+    }
+
+    // What the host reads after saving and restoring the instance's state, which makes it
+    // re-read every parameter from the plug-in.
+    static std::vector<float> valuesAfterReload(juce::AudioPluginInstance& instance)
+    {
+        settle(instance);
+        juce::MemoryBlock state;
+        instance.getStateInformation(state);
+        instance.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+        settle(instance);
+        std::vector<float> values;
+        for (auto* parameter : ownParameters(instance))
+            values.push_back(parameter->getValue());
+        return values;
+    }
+
+    // A random normalised value off the parameter's grid. Where `nearExpected` holds it lies
+    // within half a step of `expected` (for a parameter the host sees as continuous, within
+    // 0.001, less than half of any of the plug-in's own steps), so it rounds onto it.
+    static float offGridValue(const juce::AudioProcessorParameter& parameter, float expected, bool nearExpected,
+                              juce::Random& random)
+    {
+        const int numSteps = parameter.getNumSteps();
+        const bool continuous = numSteps <= 1 || numSteps >= juce::AudioProcessor::getDefaultNumParameterSteps();
+        const double halfStep = continuous ? 0.001 : 0.5 / (numSteps - 1);
+        double centre = expected;
+        if (!nearExpected)
+            centre = continuous ? random.nextDouble() : random.nextInt(numSteps) / static_cast<double>(numSteps - 1);
+        double offset = halfStep * (0.1 + 0.8 * random.nextDouble());
+        if (centre + offset > 1.0 || (centre - offset >= 0.0 && random.nextBool()))
+            offset = -offset;
+        return static_cast<float>(centre + offset);
+    }
+};
+
+TEST_P(HostedFullSetLoad, EveryParameterReportsTheLoadedValue)
+{
+    const auto [kind, seed] = GetParam();
+    juce::Random random(seed);
+    const int program = 1 + static_cast<int>(seed % 11);
+
+    auto instance = load();
+    ASSERT_NE(instance, nullptr);
+    instance->prepareToPlay(sampleRate, blockSize);
+    const auto parameters = ownParameters(*instance);
+
+    // The set to load and the values the host must read afterwards: those the host reads
+    // once it has re-read every parameter (as after restoring a state) with the program
+    // selected, in a fresh instance for the program's case.
+    std::vector<float> expected;
+    juce::MemoryBlock chunk, presetFile;
+    if (kind == FullSetLoad::factoryProgram)
+    {
+        auto fresh = load();
+        ASSERT_NE(fresh, nullptr);
+        fresh->prepareToPlay(sampleRate, blockSize);
+        fresh->setCurrentProgram(program);
+        expected = valuesAfterReload(*fresh);
+        fresh->releaseResources();
+    }
+    else
+    {
+        instance->setCurrentProgram(program);
+        expected = valuesAfterReload(*instance);
+        instance->getStateInformation(chunk);
+        withVst3Client(*instance, [&](const auto& client) { presetFile = client.getPreset(); });
+        ASSERT_GT(presetFile.getSize(), 0u);
+    }
+
+    for (int i = 0; i < parameters.size(); ++i)
+        parameters[i]->setValueNotifyingHost(
+            offGridValue(*parameters[i], expected[static_cast<size_t>(i)], random.nextBool(), random));
+    settle(*instance);
+
+    switch (kind)
+    {
+        case FullSetLoad::stateChunk:
+            instance->setStateInformation(chunk.getData(), static_cast<int>(chunk.getSize()));
+            break;
+        case FullSetLoad::hostPresetFile:
+        {
+            bool loaded = false;
+            withVst3Client(*instance, [&](const auto& client) { loaded = client.setPreset(presetFile); });
+            ASSERT_TRUE(loaded);
+            break;
+        }
+        case FullSetLoad::factoryProgram:
+            instance->setCurrentProgram(program);
+            break;
+    }
+    settle(*instance);
+
+    for (int i = 0; i < parameters.size(); ++i)
+    {
+        const auto name = parameters[i]->getName(64);
+        // A program leaves the host's bypass as it is.
+        if (kind == FullSetLoad::factoryProgram && name == "Bypass")
+            continue;
+        EXPECT_NEAR(parameters[i]->getValue(), expected[static_cast<size_t>(i)], 1e-6f)
+            << name << " after loading program " << program;
+    }
+    instance->releaseResources();
+}
+
+// 0x6ef29f1 is the seed pluginval 1.0.3 failed with every time.
+const FullSetLoadCase fullSetLoadCases[] = {
+    { FullSetLoad::stateChunk, 0x6ef29f1 },     { FullSetLoad::stateChunk, 17 },     { FullSetLoad::stateChunk, 2026 },
+    { FullSetLoad::hostPresetFile, 0x6ef29f1 }, { FullSetLoad::hostPresetFile, 17 }, { FullSetLoad::hostPresetFile, 2026 },
+    { FullSetLoad::factoryProgram, 0x6ef29f1 }, { FullSetLoad::factoryProgram, 17 }, { FullSetLoad::factoryProgram, 2026 },
+};
+
+std::string caseName(const ::testing::TestParamInfo<FullSetLoadCase>& param)
+{
+    return nameOf(param.param.load) + "Seed" + std::to_string(param.param.seed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Loads, HostedFullSetLoad, ::testing::ValuesIn(fullSetLoadCases), caseName);
 } // namespace
 
 int main(int argc, char** argv)

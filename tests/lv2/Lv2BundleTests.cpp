@@ -7,7 +7,7 @@
 #include "RenderToolPath.h"
 
 #include "common/PluckedPhrase.h"
-#include "core/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>

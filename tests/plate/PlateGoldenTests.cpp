@@ -5,13 +5,13 @@
 // one evaluated in double (the render moved by at most 7.5e-8, 2.5 float steps at its peak),
 // then to dsp::floatTanhBlock (at most 6.7e-8, 3 float steps at its peak); both are closer
 // to the true tanh than the library's.
+#include "../common/SampleFingerprint.h"
 #include "dsp/Random.h"
 #include "engines/plate/PlateReverb.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,26 +20,6 @@ namespace corvane
 namespace
 {
 using dsp::GainRamp;
-
-// FNV-1a over the bit patterns of the samples.
-class SampleHash
-{
-public:
-    void add(float x) noexcept
-    {
-        std::uint32_t bits = 0;
-        std::memcpy(&bits, &x, sizeof bits);
-        for (int byte = 0; byte < 4; ++byte)
-        {
-            hash ^= (bits >> (8 * byte)) & 0xffu;
-            hash *= 0x100000001b3ULL;
-        }
-    }
-    std::uint64_t value() const noexcept { return hash; }
-
-private:
-    std::uint64_t hash = 0xcbf29ce484222325ULL;
-};
 
 struct GoldenCase
 {
@@ -103,11 +83,10 @@ std::uint64_t renderGolden(double sampleRate, int numChannels)
         start += n;
     }
 
-    SampleHash hash;
+    testing::SampleFingerprint fingerprint;
     for (int ch = 0; ch < numChannels; ++ch)
-        for (float x : out[static_cast<size_t>(ch)])
-            hash.add(x);
-    return hash.value();
+        fingerprint.add(out[static_cast<size_t>(ch)]);
+    return fingerprint.hash;
 }
 
 // The hashes depend on the platform's tanh, exp and pow; they were taken on x86-64 Linux.

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace corvane
@@ -90,6 +93,78 @@ TEST(RoomResponses, ShorteningKeepsTheFirstThirtyMillisecondsAndTheLength)
         EXPECT_LT(std::abs(shaped[r].getSample(0, 20000)), std::abs(base.getSample(0, 20000)) + 1.0e-12);
     }
 }
+
+struct TaperCase
+{
+    const char* name;
+    double rate;        // the recordings' rate
+    float decaySeconds; // below 0.25 s: shorter than recorded
+};
+
+class RoomShortening : public ::testing::TestWithParam<TaperCase>
+{
+};
+
+// Four channels of decaying noise at `fileRate`, for shaping responses recorded at other rates.
+juce::MemoryBlock noiseFileAt(double fileRate)
+{
+    std::vector<std::vector<float>> channels;
+    for (int c = 0; c < 4; ++c)
+    {
+        dsp::RandomLcg random(31 + static_cast<std::uint64_t>(c));
+        std::vector<float> x(static_cast<size_t>(0.6 * fileRate));
+        for (size_t k = 0; k < x.size(); ++k)
+            x[k] = static_cast<float>(0.2 * std::exp(-6.9078 * static_cast<double>(k) / (0.3 * fileRate)) * random.nextSigned());
+        channels.push_back(std::move(x));
+    }
+    return testing::makeWavFile(channels, fileRate);
+}
+
+// A shorter decay keeps each response as recorded for its first 30 ms and from there on
+// multiplies it by an exponential envelope that turns the room's nominal decay D (0.72, 1 and
+// 1.36 times 0.25 s) into 4 * decay * D: exp(-6.9078 (1 / (4 decay D) - 1 / D) (k - w) / rate)
+// at sample k, w being the first sample after the 30 ms. Sample by sample, to float accuracy.
+TEST_P(RoomShortening, IsTheResponseTimesItsEnvelopeSampleBySample)
+{
+    const auto& testCase = GetParam();
+    // The product's recordings at their own rate; noise files at the others.
+    std::unique_ptr<RoomResponses> fromNoise;
+    if (testCase.rate != 48000.0)
+        fromNoise = std::make_unique<RoomResponses>(threeFiles(noiseFileAt(testCase.rate)));
+    const auto& responses = fromNoise != nullptr ? *fromNoise : RoomResponses::embedded();
+    ASSERT_EQ(responses.getResponseRate(), testCase.rate);
+
+    RoomResponses::ResponseSet shaped;
+    ASSERT_TRUE(responses.shapeResponses(testCase.decaySeconds, shaped));
+    const int w = static_cast<int>(0.03 * testCase.rate);
+    const double stretch = 4.0 * static_cast<double>(testCase.decaySeconds);
+    for (int r = 0; r < RoomResponses::numResponses; ++r)
+    {
+        const auto& base = responses.getBaseResponses()[static_cast<size_t>(r)];
+        const auto& out = shaped[static_cast<size_t>(r)];
+        ASSERT_EQ(out.getNumChannels(), base.getNumChannels());
+        ASSERT_EQ(out.getNumSamples(), base.getNumSamples());
+        ASSERT_GT(base.getNumSamples(), w);
+        const double nominalSeconds = 0.25 * RoomResponses::nominalDecayFactor(r / 2);
+        const double nepersPerSecond = 6.9078 * (1.0 / (stretch * nominalSeconds) - 1.0 / nominalSeconds);
+        for (int c = 0; c < base.getNumChannels(); ++c)
+            for (int k = 0; k < base.getNumSamples(); ++k)
+            {
+                const double envelope = k < w ? 1.0 : std::exp(-nepersPerSecond * (k - w) / testCase.rate);
+                const double expected = static_cast<double>(base.getSample(c, k)) * envelope;
+                ASSERT_NEAR(out.getSample(c, k), expected,
+                            std::numeric_limits<float>::epsilon() * std::abs(expected) + std::numeric_limits<float>::denorm_min())
+                    << "response " << r << " channel " << c << " sample " << k << " (envelope " << envelope << ")";
+            }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DecaysAndRates, RoomShortening,
+                         ::testing::Values(TaperCase { "Recordings48000_0_1s", 48000.0, 0.1f },
+                                           TaperCase { "Recordings48000_0_24s", 48000.0, 0.24f },
+                                           TaperCase { "Noise44100_0_17s", 44100.0, 0.17f },
+                                           TaperCase { "Noise96000_0_12s", 96000.0, 0.12f }),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // The shaper thread must end promptly when its engine goes: a long extension gives up at
 // the next look after being asked to stop, and says so.

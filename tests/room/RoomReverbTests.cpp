@@ -3,6 +3,7 @@
 // hand-off never holds up the audio side.
 #include "RoomTestSignals.h"
 #include "dsp/Biquad.h"
+#include "dsp/Random.h"
 #include "dsp/Saturation.h"
 #include "engines/room/RoomReverb.h"
 
@@ -265,6 +266,78 @@ TEST(RoomReverbShaper, RapidDecayChangesWhileAudioRunsHandOverSetAfterSet)
 
     EXPECT_TRUE(allFinite.load());
     EXPECT_GE(engine.getResponseSetsBuilt(), 3);
+}
+
+// Steady noise through the booth, offline (each decay change waits for its responses), with
+// the decay moved from `firstDecay` to `secondDecay` at `changeAt` samples.
+std::vector<std::vector<float>> renderDecayChange(float firstDecay, float secondDecay, int changeAt, int length)
+{
+    RoomReverb engine;
+    engine.prepare(rate);
+    engine.setOfflineRendering(true);
+    engine.setParameters(neutralDwell, firstDecay, openTone, 0.0, boothSize, true);
+    engine.setCutoffs(20.0f, 20000.0f, true);
+
+    dsp::RandomLcg random(77);
+    std::vector<std::vector<float>> input(2, std::vector<float>(static_cast<size_t>(length)));
+    for (auto& channel : input)
+        for (float& x : channel)
+            x = static_cast<float>(0.05 * random.nextSigned()); // the output stays in the soft clip's linear range
+    std::vector<std::vector<float>> output(2, std::vector<float>(static_cast<size_t>(length), 0.0f));
+    for (int start = 0; start < length; start += 32)
+    {
+        if (start == changeAt)
+            engine.setParameters(neutralDwell, secondDecay, openTone, 0.0, boothSize, false);
+        const float* in[2] = { input[0].data() + start, input[1].data() + start };
+        float* out[2] = { output[0].data() + start, output[1].data() + start };
+        engine.process(in, out, 2, 32, { 1.0f, 1.0f }, { 1.0f, 1.0f });
+    }
+    return output;
+}
+
+// A decay change fades the running room from its old responses to the new ones linearly over
+// 50 ms. Measured on the output: in each millisecond, how far the changed render has moved
+// from a render that kept the old decay towards one that had the new decay all along; that
+// share rises from 10 % to 90 % in 40 ms, and stays at 100 % after.
+TEST(RoomReverbShaper, AHandOverWhileRunningFadesToTheNewResponsesInFiftyMilliseconds)
+{
+    constexpr double designedFadeSeconds = 0.05;
+    constexpr int length = 72000; // 1.5 s
+    constexpr int changeAt = 9600;
+    const auto before = renderDecayChange(referenceDecay, referenceDecay, changeAt, length);
+    const auto after = renderDecayChange(0.1f, 0.1f, changeAt, length);
+    const auto changed = renderDecayChange(referenceDecay, 0.1f, changeAt, length);
+
+    constexpr int window = 48; // 1 ms
+    std::vector<double> share; // per window: 0 the old responses, 1 the new ones
+    for (int start = 0; start + window <= length; start += window)
+    {
+        double moved = 0.0, apart = 0.0;
+        for (size_t c = 0; c < 2; ++c)
+            for (int i = start; i < start + window; ++i)
+            {
+                const double difference = after[c][static_cast<size_t>(i)] - before[c][static_cast<size_t>(i)];
+                moved += (changed[c][static_cast<size_t>(i)] - before[c][static_cast<size_t>(i)]) * difference;
+                apart += difference * difference;
+            }
+        share.push_back(apart > 0.0 ? moved / apart : 0.0);
+    }
+
+    // Where the share first reaches `level`, in seconds from the start (between window centres).
+    auto crossing = [&share](double level) {
+        for (size_t w = 1; w < share.size(); ++w)
+            if (share[w] >= level && share[w - 1] < level)
+                return ((static_cast<double>(w) - 1.0 + (level - share[w - 1]) / (share[w] - share[w - 1])) * window + 0.5 * window) / rate;
+        return -1.0;
+    };
+    const double rise10 = crossing(0.1), rise90 = crossing(0.9);
+    ASSERT_GT(rise10, static_cast<double>(changeAt) / rate) << "the old responses play until the change";
+    ASSERT_GT(rise90, rise10);
+    RecordProperty("handOverSeconds", std::to_string((rise90 - rise10) / 0.8));
+    EXPECT_NEAR((rise90 - rise10) / 0.8, designedFadeSeconds, 0.1 * designedFadeSeconds)
+        << "10 % at " << rise10 << " s, 90 % at " << rise90 << " s";
+    for (size_t w = static_cast<size_t>((rise90 + designedFadeSeconds) * rate / window); w < share.size(); ++w)
+        ASSERT_NEAR(share[w], 1.0, 0.01) << "window " << w;
 }
 
 // The quiet path still takes new responses, so an idle engine wakes up with the right room.

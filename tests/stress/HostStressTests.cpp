@@ -10,7 +10,7 @@
 
 #include "analysis/DecayAnalysis.h"
 #include "core/Parameters.h"
-#include "core/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "stress/StressSupport.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // Under the sanitizer build, LeakSanitizer checks at exit that nothing of theirs is left.
 
 #include "core/Parameters.h"
-#include "core/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "stress/StressSupport.h"
 
 #include <gtest/gtest.h>

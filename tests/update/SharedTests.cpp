@@ -1,7 +1,7 @@
 #include "LoopbackHttpServer.h"
 #include "UpdateTestSupport.h"
 
-#include "core/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "update/Shared.h"
 
 namespace corvane::test

@@ -4,7 +4,7 @@
 #include "common/GestureCounter.h"
 #include "common/TemporaryHome.h"
 #include "WindowTestSupport.h"
-#include "core/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "editor/PluginEditor.h"
 #include "core/ProcessorHarness.h"
 
@@ -33,7 +33,7 @@ struct EditorFixture : ::testing::Test
     ProcessorHarness harness;
     std::unique_ptr<CorvaneEffectsAudioProcessorEditor> editor;
 
-    void open() { editor = std::make_unique<CorvaneEffectsAudioProcessorEditor>(harness.processor); }
+    void open() { editor = std::make_unique<CorvaneEffectsAudioProcessorEditor>(harness.processor.getEditorContext()); }
     float normalised(const juce::String& id) { return harness.processor.getParameterState().getParameter(id)->getValue(); }
 };
 
@@ -269,7 +269,7 @@ TEST_F(EditorFixture, ALayoutThatCannotDriveAFaceplateGivesThePlainEditor)
                               R"({"width": 1600, "height": 720, "scale": 2, "knobs": [{"param": "noSuchParameter"}]})" })
     {
         SCOPED_TRACE(text);
-        CorvaneEffectsAudioProcessorEditor plain(harness.processor, text);
+        CorvaneEffectsAudioProcessorEditor plain(harness.processor.getEditorContext(), text);
         EXPECT_FALSE(plain.hasFaceplate());
         EXPECT_GT(plain.getWidth(), 0);
         plain.setSize(800, 600);

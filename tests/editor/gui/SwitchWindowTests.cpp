@@ -6,7 +6,7 @@
 #include "WindowTestSupport.h"
 #include "common/GestureCounter.h"
 #include "core/Parameters.h"
-#include "core/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "editor/ChromeSwitch.h"
 #include "editor/FaceplateLayout.h"
 #include "editor/InButton.h"

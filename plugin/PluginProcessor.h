@@ -17,6 +17,8 @@
 
 namespace corvane
 {
+struct EditorContext;
+
 // Tempo and transport as the host reports them; only the family's tempo-synced effects use it.
 struct HostTiming
 {
@@ -75,6 +77,8 @@ public:
 
     bool hasEditor() const override { return true; }
     juce::AudioProcessorEditor* createEditor() override;
+    // What an editor of this instance reaches: parameters, presets, update check, ducking.
+    EditorContext getEditorContext() noexcept;
 
     int getNumPrograms() override;
     int getCurrentProgram() override;

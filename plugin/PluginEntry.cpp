@@ -1,4 +1,4 @@
-#include "core/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 // The one function JUCE's VST3 wrapper needs from us.
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

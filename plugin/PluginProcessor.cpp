@@ -1,4 +1,4 @@
-#include "core/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include "core/JuceCompat.h"
 #include "core/OutsideXml.h"
@@ -6,9 +6,9 @@
 #include "core/ProductInfo.h"
 #include "core/TextFromBytes.h"
 #include "core/VersionedState.h"
-#include "editor/PluginEditor.h"
 #include "dsp/EngineContract.h"
 #include "dsp/Float4.h"
+#include "editor/PluginEditor.h"
 #include "presets/FactoryPresets.h"
 
 #include <algorithm>
@@ -134,7 +134,12 @@ juce::AudioProcessorParameter* CorvaneEffectsAudioProcessor::getBypassParameter(
 
 juce::AudioProcessorEditor* CorvaneEffectsAudioProcessor::createEditor()
 {
-    return new CorvaneEffectsAudioProcessorEditor(*this);
+    return new CorvaneEffectsAudioProcessorEditor(getEditorContext());
+}
+
+EditorContext CorvaneEffectsAudioProcessor::getEditorContext() noexcept
+{
+    return { *this, parameters, presetLibrary, shared->getUpdateCheck(), reverbDuckAmount };
 }
 
 //==============================================================================
@@ -446,8 +451,11 @@ int CorvaneEffectsAudioProcessor::getCurrentProgram()
 
 void CorvaneEffectsAudioProcessor::setCurrentProgram(int index)
 {
-    if (index != getCurrentProgram())
-        presetLibrary.loadFactoryPreset(index);
+    if (index == getCurrentProgram())
+        return;
+    presetLibrary.loadFactoryPreset(index);
+    // Told that the program changed, a host reads every parameter again.
+    updateHostDisplay(ChangeDetails().withProgramChanged(true));
 }
 
 const juce::String CorvaneEffectsAudioProcessor::getProgramName(int index)
