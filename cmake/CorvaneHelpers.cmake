@@ -37,8 +37,9 @@ function(corvane_link_product target)
     target_compile_options(${target} PRIVATE ${CORVANE_WARNING_FLAGS})
 endfunction()
 
-# A static JUCE build with the VST3 host enabled, for the programs that load the built
-# plug-in the way a DAW does (host tests, renderer). It never links the product library.
+# A static JUCE build with the VST3 host (and on Linux the LV2 host) enabled, for the programs
+# that load the built plug-in the way a DAW does (host tests, renderer). It never links the
+# product library, nor a program that links the system's lilv (JUCE's LV2 host has its own).
 function(corvane_add_vst3_host_library target)
     add_library(${target} STATIC)
     target_link_libraries(${target}
@@ -54,16 +55,15 @@ function(corvane_add_vst3_host_library target)
     # FLAC input (the demo material) on Linux; the Windows build reads WAV and AIFF only, as
     # Debian has no FLAC library for MinGW.
     if(WIN32)
-        target_compile_definitions(${target} PUBLIC JUCE_USE_FLAC=0)
+        target_compile_definitions(${target} PUBLIC JUCE_USE_FLAC=0 JUCE_PLUGINHOST_LV2=0)
     else()
-        target_compile_definitions(${target} PUBLIC JUCE_USE_FLAC=1)
+        target_compile_definitions(${target} PUBLIC JUCE_USE_FLAC=1 JUCE_PLUGINHOST_LV2=1)
         target_link_libraries(${target} PUBLIC FLAC vorbisenc vorbisfile vorbis ogg)
     endif()
     target_compile_definitions(${target}
         PUBLIC
             JUCE_PLUGINHOST_VST3=1
             JUCE_PLUGINHOST_LADSPA=0
-            JUCE_PLUGINHOST_LV2=0
             JUCE_WEB_BROWSER=0
             JUCE_USE_CURL=0
             JUCE_USE_OGGVORBIS=0

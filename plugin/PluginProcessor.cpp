@@ -231,6 +231,7 @@ void CorvaneEffectsAudioProcessor::prepareToPlay(double newSampleRate, int)
     duckRelease = static_cast<float>(std::exp(-1.0 / (sampleRate * duckReleaseSeconds)));
     duckEnvelope = 0.0f;
     updateEngineSettings(readHostTiming(), true);
+    snapFirstBlock = wrapperType == wrapperType_LV2;
 
     if (getLatencySamples() != 0)
     {
@@ -271,7 +272,8 @@ void CorvaneEffectsAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer
     if (channels <= 0 || !isPrepared)
         return;
 
-    updateEngineSettings(readHostTiming(), false);
+    updateEngineSettings(readHostTiming(), snapFirstBlock);
+    snapFirstBlock = false;
 
     float* const channelData[2] = { buffer.getWritePointer(0), channels > 1 ? buffer.getWritePointer(1) : nullptr };
     bool resetRequested = false;

@@ -11,6 +11,7 @@ packages=(
     libasound2-dev libfreetype-dev libx11-dev libxrandr-dev libxinerama-dev libxext-dev libxcursor-dev
     libflac-dev libvorbis-dev libjpeg-dev libpng-dev zlib1g-dev libcurl4-openssl-dev
     libgtest-dev libbenchmark-dev liblilv-dev
+    lv2-dev sordi
     xvfb xauth xdotool fonts-dejavu-core
     dpkg-dev lintian help2man
 )

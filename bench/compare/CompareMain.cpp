@@ -2,6 +2,7 @@
 // processor, measured in the same run on the same input as the open-source reverbs users
 // would pick instead, hosted as LV2 plug-ins. Run by hand; see --help.
 
+#include "CorvaneBuildPaths.h"
 #include "Lv2Host.h"
 #include "plugin/PluginProcessor.h"
 
@@ -38,8 +39,9 @@ constexpr double irDecaySeconds = 0.5;
 const char* const usage = R"(Usage: corvane-compare [--runs N] [--seconds S] [--ir-seconds S]
 
 Measures CPU seconds per second of 48 kHz stereo audio for the four Corvane Reverb engine
-types (through the whole processor, 100 % wet) and for open-source reverbs hosted as LV2
-plug-ins, at host blocks of 32 and 512 samples, all on the same noise input in one run.
+types (through the whole processor, 100 % wet; and through the LV2 bundle, the build's or
+else the installed one) and for open-source reverbs hosted as LV2 plug-ins in the same host,
+at host blocks of 32 and 512 samples, all on the same noise input in one run.
 
   --runs N         timed runs per contender, at least 5 (default 7); runs are interleaved
   --seconds S      audio per run in seconds (default 10)
@@ -259,6 +261,34 @@ public:
             }
     }
 
+    // Our LV2 bundle in the peers' host, its parameters set with patch messages.
+    void addOurLv2Bundle()
+    {
+        const char* const kinds[] = { "spring", "plate", "hall", "room" };
+        const char* const names[] = { "Corvane Spring (LV2)", "Corvane Plate (LV2)", "Corvane Hall (LV2)", "Corvane Room (LV2)" };
+        const juce::File buildBundle(CORVANE_LV2_BUNDLE_PATH);
+        for (const int blockSize : blockSizes)
+            for (int type = 0; type < 4; ++type)
+            {
+                char error[256] = {};
+                std::shared_ptr<CorvaneLv2Plugin> plugin(
+                    corvane_lv2_open_bundle(buildBundle.isDirectory() ? CORVANE_LV2_BUNDLE_PATH : nullptr, CORVANE_LV2_URI, sampleRate,
+                                            static_cast<uint32_t>(blockSize), error, sizeof error),
+                    corvane_lv2_close);
+                if (plugin == nullptr)
+                {
+                    if (blockSize == blockSizes[0] && type == 0)
+                        missing.push_back(std::string("Corvane Reverb (LV2, ") + CORVANE_LV2_URI + "): " + error + "; build it or run tools/run-main.sh");
+                    continue;
+                }
+                const std::string parameterPrefix = std::string(CORVANE_LV2_URI) + ":";
+                corvane_lv2_set_parameter(plugin.get(), (parameterPrefix + "reverbType").c_str(), static_cast<float>(type));
+                corvane_lv2_set_parameter(plugin.get(), (parameterPrefix + "reverbMix").c_str(), 100.0f);
+
+                addLv2(plugin, kinds[type], names[type], true, blockSize);
+            }
+    }
+
     void addPeers(const juce::File& impulseResponse)
     {
         const QuietStdout quiet;
@@ -279,19 +309,7 @@ public:
                 if (peer.needsImpulseResponse)
                     corvane_lv2_restore_path(plugin.get(), zeroconvolvImpulseResponse, impulseResponse.getFullPathName().toRawUTF8());
 
-                Contender contender;
-                contender.kind = peer.kind;
-                contender.name = peer.name;
-                contender.blockSize = blockSize;
-                contender.process = [plugin](const float* const* in, float* const* out, int n) {
-                    corvane_lv2_process(plugin.get(), in, out, static_cast<uint32_t>(n));
-                };
-                // One block lets the plug-in take over what it loaded (the worker's reply
-                // arrives after a run).
-                juce::AudioBuffer<float> silence(2, blockSize), ignored(2, blockSize);
-                silence.clear();
-                play(contender, silence, ignored);
-                add(std::move(contender));
+                addLv2(plugin, peer.kind, peer.name, false, blockSize);
             }
     }
 
@@ -323,7 +341,7 @@ public:
         std::printf("Corvane Reverb side-by-side: CPU seconds per second of 48 kHz stereo audio\n");
         std::printf("%s; %d runs of %.1f s each, interleaved; median [min, max]\n", cpuModel().c_str(), options.runs, options.seconds);
         std::printf("realtime = audio seconds per wall-clock second (median); vs peer = our CPU / the peer's CPU, same kind and block\n\n");
-        std::printf("%-6s %5s  %-17s %-29s %9s  %s\n", "kind", "block", "engine or peer", "CPU s per s [min, max]", "realtime", "vs peer");
+        std::printf("%-6s %5s  %-20s %-29s %9s  %s\n", "kind", "block", "engine or peer", "CPU s per s [min, max]", "realtime", "vs peer");
 
         std::vector<double> spreads;
         for (const int blockSize : blockSizes)
@@ -349,6 +367,24 @@ public:
     }
 
 private:
+    void addLv2(std::shared_ptr<CorvaneLv2Plugin> plugin, const std::string& kind, const std::string& name, bool ours, int blockSize)
+    {
+        Contender contender;
+        contender.kind = kind;
+        contender.name = name;
+        contender.ours = ours;
+        contender.blockSize = blockSize;
+        contender.process = [plugin](const float* const* in, float* const* out, int n) {
+            corvane_lv2_process(plugin.get(), in, out, static_cast<uint32_t>(n));
+        };
+        // One block lets the plug-in take over what it was given: the settings sent as
+        // messages, or what it loaded (the worker's reply arrives after a run).
+        juce::AudioBuffer<float> silence(2, blockSize), ignored(2, blockSize);
+        silence.clear();
+        play(contender, silence, ignored);
+        add(std::move(contender));
+    }
+
     void add(Contender contender)
     {
         contender.silent = respondsSilently(contender);
@@ -383,7 +419,7 @@ private:
         }
 
         const std::string name = c.name + (c.silent ? " *" : "");
-        std::printf("%-6s %5d  %-17s %-29s %8.1fx  %s\n", c.kind.c_str(), c.blockSize, name.c_str(), figures, median(c.realtimeFactors), versus.c_str());
+        std::printf("%-6s %5d  %-20s %-29s %8.1fx  %s\n", c.kind.c_str(), c.blockSize, name.c_str(), figures, median(c.realtimeFactors), versus.c_str());
     }
 
     Options options;
@@ -438,6 +474,7 @@ int main(int argc, char* argv[])
 
     Comparison comparison(options);
     comparison.addOurEngines();
+    comparison.addOurLv2Bundle();
     comparison.addPeers(impulseResponse.getFile());
     comparison.measure();
     comparison.print();

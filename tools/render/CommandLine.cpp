@@ -120,7 +120,8 @@ std::string usageText()
   or:  corvane-render --list | --list-presets | --state-out FILE [options]
 
 Renders an audio file (WAV, AIFF or FLAC; mono or stereo) through the Corvane Reverb
-VST3 plug-in in offline mode and writes a WAV file at the input's sample rate.
+VST3 plug-in (or its LV2 bundle) in offline mode and writes a WAV file at the input's
+sample rate.
 
 Exit status: 0 done; 1 a file or the plug-in could not be used; 2 wrong options, preset,
 parameter or value.
@@ -133,12 +134,13 @@ Options:
   --tail auto|SECONDS  length rendered after the input ends; auto (default) stops once
                        the output stays below -90 dBFS, at most the plug-in's tail length
   --float              write 32-bit float samples (default 24-bit)
-  --state-in FILE      load a host state chunk before --preset and --set are applied
+  --state-in FILE      load a host state chunk (saved with either bundle) before --preset
+                       and --set are applied
   --state-out FILE     save the host state chunk after --preset and --set are applied;
                        INPUT and OUTPUT may then be left out
-  --plugin PATH        the VST3 bundle to load (default: the build's bundle, else the
-                       one installed with this program, else one in the user's or the
-                       system's VST3 folder)
+  --plugin PATH        the VST3 bundle, or on Linux the LV2 bundle (stereo only), to load
+                       (default: the build's VST3 bundle, else the one installed with
+                       this program, else one in the user's or the system's VST3 folder)
   --list               print the parameters (ranges, current values) and factory presets
   --list-presets       print the factory preset names, one per line
   --quiet, -q          no progress bar and no summary line

@@ -177,6 +177,7 @@ int run(const RenderOptions& options)
         RenderSettings settings;
         settings.blockSize = options.blockSize;
         settings.tailSeconds = options.tailSeconds;
+        settings.longestTailSeconds = host.getTailLengthSeconds();
         settings.floatOutput = options.floatOutput;
         settings.showProgress = !options.quiet;
         const auto summary = renderOffline(host.getInstance(), *input, *output, settings);
