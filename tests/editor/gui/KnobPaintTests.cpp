@@ -253,8 +253,14 @@ TEST(KnobPainting, TheValueBubbleSitsAboveTheKnobInSlateWithAnAmberOutline)
     juce::Desktop::setMousePosition(bench.faceplate.localPointToGlobal(centre.translated(5.0f, 5.0f)).roundToInt());
     KnobBench::pump(100);
     juce::Desktop::setMousePosition(bench.faceplate.localPointToGlobal(centre).roundToInt());
-    KnobBench::pump(100);
+    // The pointer's arrival reaches the window through the X server: on a loaded machine it
+    // can take longer than one short pump.
     auto* bubble = knob.getCurrentPopupDisplay();
+    for (int wait = 0; wait < 30 && bubble == nullptr; ++wait)
+    {
+        KnobBench::pump(100);
+        bubble = knob.getCurrentPopupDisplay();
+    }
     ASSERT_NE(bubble, nullptr) << "hovering shows the bubble";
     const auto area = bubble->getBounds();
     EXPECT_LT(area.getBottom(), centre.y) << area.toString();
