@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Keyboard focus for the window's controls, shared by the preset bar and the faceplate: the

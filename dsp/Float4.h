@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Four floats (Float4) and two doubles (Double2) side by side, for loops that run lanes at a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // corvane-compare: the CPU cost of each Corvane Reverb engine type through the whole
 // processor, measured in the same run on the same input as the open-source reverbs users
 // would pick instead, hosted as LV2 plug-ins. Run by hand; see --help.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #ifndef CORVANE_LV2_HOST_H
 #define CORVANE_LV2_HOST_H
 

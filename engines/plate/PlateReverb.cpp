@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "engines/plate/PlateReverb.h"
 
 #include "dsp/BiquadPair.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built LV2 bundle loaded through lilv the way a Linux host loads it: its description read
 // from the bundle's Turtle files, parameters set with patch messages, presets and state through
 // lilv, and renders checked against the VST3 bundle rendered by corvane-render.

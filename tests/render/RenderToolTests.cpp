@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // corvane-render run as a user runs it: the built program as a child process, with files in
 // a temporary folder, checked by reading back what it wrote.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // corvane-decay: prints the decay times (T20 and T30 by Schroeder backward integration) of an
 // impulse response file, broadband and per octave band.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Mends the Turtle files JUCE 7.0.5's helper writes into the LV2 bundle, so that hosts read the
 // parameters right and the files pass sord_validate against the LV2 schemas:
 // - a choice's scale points are written as normalised positions (0, 1/3, 2/3, 1) while its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // corvane-render: renders audio files through the built Corvane Reverb VST3, loaded the way
 // a DAW loads it, in offline mode.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor for keyboard and screen-reader users, in a real window: Tab walks every control
 // in faceplate order and each stop says its role, title and value as JUCE's accessibility
 // layer hands them to a screen reader; the key table and the screen reader's value actions

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The faceplate knob's painting, read back from snapshots of a window: the cap's pointer
 // angle, the lit value, the alternate artwork over the primary printing. With the variable
 // CORVANE_SNAPSHOT_DIR set, the snapshots are also written there as PNG files to look at.
