@@ -1,10 +1,11 @@
-# Runs sord_validate over the LV2 schemas (the specification bundles under SCHEMAS, as lv2-dev
+# Runs sord_validate over the LV2 schemas (the vocabulary bundles under SCHEMAS, as lv2-dev
 # installs them, not the plug-ins beside them) and the bundle's Turtle files; fails on any
 # error or warning it prints.
 file(GLOB manifests "${SCHEMAS}/*.lv2/manifest.ttl")
 set(schemas)
 foreach(manifest IN LISTS manifests)
-    file(STRINGS "${manifest}" declarations REGEX "lv2:Specification|owl:Ontology")
+    # A vocabulary bundle's manifest declares it as an LV2 schema class or an ontology.
+    file(STRINGS "${manifest}" declarations REGEX "lv2:Spec[a-z]+|owl:Ontology")
     if(declarations)
         get_filename_component(folder "${manifest}" DIRECTORY)
         file(GLOB files "${folder}/*.ttl")
