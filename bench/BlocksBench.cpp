@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Per-sample cost of the building blocks. Each row runs a buffer of noise through one block
 // and counts one item per sample frame (a stereo frame for the stereo rows).
 #include "dsp/Allpass.h"

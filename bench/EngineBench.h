@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What the engine benchmarks share: noise input, the audio-rate counters, the warm-up and

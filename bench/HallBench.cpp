@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of the hall reverb at 48 kHz, through the whole processor at the Hall type and as the
 // bare engine, active and idle.
 #include "EngineBench.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What one plug-in instance holds in memory: the growth of the process's resident set per
 // live processor, each prepared at the row's rate (with the default room decay or its
 // longest) and played at every type (so every engine

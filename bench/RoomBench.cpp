@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of the room reverb at 48 kHz: through the whole processor at the Room type (at rest on
 // the booth, during a size glide, idle), the worst single host block at 32 samples, and the
 // time the shaper needs for a full 1 s extension. One item is one stereo sample frame.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of the spring reverb at 48 kHz, through the whole processor at the Spring type and as
 // the bare engine, active and idle.
 #include "EngineBench.h"

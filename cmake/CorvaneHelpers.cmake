@@ -37,8 +37,9 @@ function(corvane_link_product target)
     target_compile_options(${target} PRIVATE ${CORVANE_WARNING_FLAGS})
 endfunction()
 
-# A static JUCE build with the VST3 host enabled, for the programs that load the built
-# plug-in the way a DAW does (host tests, renderer). It never links the product library.
+# A static JUCE build with the VST3 host (and on Linux the LV2 host) enabled, for the programs
+# that load the built plug-in the way a DAW does (host tests, renderer). It never links the
+# product library, nor a program that links the system's lilv (JUCE's LV2 host has its own).
 function(corvane_add_vst3_host_library target)
     add_library(${target} STATIC)
     target_link_libraries(${target}
@@ -54,16 +55,15 @@ function(corvane_add_vst3_host_library target)
     # FLAC input (the demo material) on Linux; the Windows build reads WAV and AIFF only, as
     # Debian has no FLAC library for MinGW.
     if(WIN32)
-        target_compile_definitions(${target} PUBLIC JUCE_USE_FLAC=0)
+        target_compile_definitions(${target} PUBLIC JUCE_USE_FLAC=0 JUCE_PLUGINHOST_LV2=0)
     else()
-        target_compile_definitions(${target} PUBLIC JUCE_USE_FLAC=1)
+        target_compile_definitions(${target} PUBLIC JUCE_USE_FLAC=1 JUCE_PLUGINHOST_LV2=1)
         target_link_libraries(${target} PUBLIC FLAC vorbisenc vorbisfile vorbis ogg)
     endif()
     target_compile_definitions(${target}
         PUBLIC
             JUCE_PLUGINHOST_VST3=1
             JUCE_PLUGINHOST_LADSPA=0
-            JUCE_PLUGINHOST_LV2=0
             JUCE_WEB_BROWSER=0
             JUCE_USE_CURL=0
             JUCE_USE_OGGVORBIS=0
@@ -94,4 +94,26 @@ function(corvane_add_image_codecs target)
     else()
         target_link_libraries(${target} INTERFACE png jpeg z)
     endif()
+endfunction()
+
+# A program outside the plug-in that prints the product's version (core/ProductInfo.h).
+function(corvane_use_product_version target)
+    target_compile_definitions(${target} PRIVATE "JucePlugin_VersionString=\"${PROJECT_VERSION}\"")
+endfunction()
+
+# A program that hosts the plug-in through corvane_hosted_plugin (tools/render/). The build's
+# bundle is named as a path from the program's folder, so an installed program carries no path
+# of the build machine: each program gets a generated source defining that path.
+function(corvane_use_hosted_plugin target)
+    set(source "${CMAKE_CURRENT_BINARY_DIR}/generated/$<CONFIG>/${target}-BundleFromProgram.cpp")
+    file(GENERATE OUTPUT "${source}" CONTENT "// SPDX-License-Identifier: GPL-3.0-or-later
+namespace corvane::render
+{
+extern const char* const vst3BundleFromProgram;
+const char* const vst3BundleFromProgram = \"$<PATH:RELATIVE_PATH,${CORVANE_VST3_BUNDLE},$<TARGET_FILE_DIR:${target}>>\";
+}
+")
+    target_sources(${target} PRIVATE "${source}")
+    target_link_libraries(${target} PRIVATE corvane_hosted_plugin)
+    corvane_use_product_version(${target})
 endfunction()

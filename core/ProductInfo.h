@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Build-time identity of this product. The processor code serves the whole Corvane
@@ -6,7 +7,8 @@ namespace corvane::product
 {
 inline constexpr const char* name = "Corvane Reverb";
 inline constexpr const char* vendor = "Corvane DSP";
-inline constexpr const char* version = "1.2.0";
+// The project's VERSION in the top CMakeLists.txt, as JUCE hands it to the plug-in's code.
+inline constexpr const char* version = JucePlugin_VersionString;
 
 // Update-check identity: the product id on the vendor's versions list and its download page.
 inline constexpr const char* updateId = "reverb";

@@ -1,7 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "dsp/CutFilterPair.h"
 #include "dsp/GainRamp.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace corvane::dsp
@@ -47,6 +50,42 @@ private:
     int silenceCounter = 0;
     int silenceLimitSamples = 48000;
 };
+
+// The frame of every engine's process around its own signal code: an empty call does nothing;
+// the engine uses the first two channels at most; its cut filters advance once per block; an
+// idle engine with no input takes its cheap path; otherwise its slow settings glide, its signal
+// code runs in passes of at most `passSamples`, and an engine silent for a second resets. The
+// engine's own steps:
+//   quiet(channelsUsed)               the cheap path
+//   glide()                           the slow settings' step for the block
+//   pass(channelsUsed, first, count)  samples first .. first + count - 1; returns their output peak
+//   reset()                           clears the signal state and marks the engine idle
+template <typename Quiet, typename Glide, typename Pass, typename Reset>
+void runEngineFrame(CutFilterPair& cutFilters, IdleTracker& idleTracker, int numChannels, int numSamples,
+                    GainRamp inputGain, int passSamples, Quiet&& quiet, Glide&& glide, Pass&& pass,
+                    Reset&& reset) noexcept
+{
+    if (numChannels <= 0 || numSamples <= 0)
+        return;
+    const int channelsUsed = std::min(numChannels, 2);
+
+    cutFilters.advance(numSamples, false);
+
+    if (idleTracker.canSkip(inputGain))
+    {
+        quiet(channelsUsed);
+        return;
+    }
+
+    glide();
+
+    float peak = 0.0f;
+    for (int first = 0; first < numSamples; first += passSamples)
+        peak = std::max(peak, pass(channelsUsed, first, std::min(passSamples, numSamples - first)));
+
+    if (idleTracker.endBlock(inputGain, peak, numSamples))
+        reset();
+}
 
 // Slow settings (decay, tone, density) move once per block by this fraction of the way:
 // min(1, n / (0.05 fs)), so they settle in about 50 ms whatever the block size.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "dsp/SplitFft.h"
 
 #include "dsp/Float4.h"

@@ -1,6 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/PluginEditor.h"
 
 #include "core/Parameters.h"
+#include "core/ProductInfo.h"
+#include "editor/ControlHelp.h"
 #include "editor/FaceplateResources.h"
 
 #include <BinaryData.h>
@@ -151,37 +154,6 @@ constexpr juce::uint32 ringHaloArgb = 0x1f4a90e2, ringLineArgb = 0x994a90e2;
 constexpr juce::uint32 arcGlowArgb = 0x40a9d4ff, arcArgb = 0xffa9d4ff;
 constexpr float scaleEndRadians = 2.3561945f; // 135 degrees, the end of a knob's sweep
 constexpr float duckOffPosition = 0.9999f;   // DUCK at its top (0 dB) means no ducking
-
-// What each control does, for the help panel.
-std::vector<presets::PresetBar::HelpSection> helpSections()
-{
-    return {
-        { "Reverb",
-          { { "MODE", "Spring, Plate, Hall or Room. Some knobs change job with the mode." },
-            { "DECAY", "How long the tail lasts." },
-            { "DWELL", "Spring: how hard the springs are driven." },
-            { "DRIP / DENSITY / SIZE",
-              "Spring: the splashy drip. Plate and Hall: how dense the tail is. Room: from a closet to a small room." },
-            { "TONE", "Darker or brighter reverb." },
-            { "PRE-DELAY", "A gap before the reverb starts, to keep the dry sound clear." },
-            { "MOD SPEED and MOD AMOUNT", "Slow movement in the tail for a lusher sound: how fast, and how much." },
-            { "WIDTH", "Stereo spread of the reverb." },
-            { "DUCK", "Turn it down from 0 and the reverb dips while you play. The blue ring shows how much." },
-            { "MIX", "Dry against reverb." } } },
-        { "Filters",
-          { { "LOW CUT", "Thins the low end of the effect only, so it doesn't muddy the mix." },
-            { "HIGH CUT", "Darkens the top of the effect only." } } },
-        { "Output", { { "LEVEL", "Final output level." }, { "IN and POWER", "Switch the effect in or out (they move together)." } } },
-        { "Keys",
-          { { "Tab and Shift+Tab", "Move from control to control, in the order of the faceplate." },
-            { "Arrow keys", "Turn the knob one step; with Shift, a fine step." },
-            { "Page Up and Page Down", "Turn it in larger steps." },
-            { "Home and End", "Turn it to either end." },
-            { "Delete or Backspace", "Back to its default, as a double-click." },
-            { "Space or Enter", "Throw a switch, press a button, open the preset list or a menu." },
-            { "Escape", "Close this panel or a menu." } } },
-    };
-}
 
 constexpr const char* lowCutIds[] = { "springLowCut", "plateLowCut", "hallLowCut", "roomLowCut",
                                       "roomLowCut",   "roomLowCut",  "roomLowCut" };
@@ -422,10 +394,10 @@ void CorvaneEffectsAudioProcessorEditor::buildFaceplate()
         faceplate.addAndMakeVisible(*mixLock);
 
     presetBar.setBounds(0, 0, juce::roundToInt(layout.width), static_cast<int>(editorwindow::presetBarHeight));
-    presetBar.versionText = "Version 1.2.0 (CVR00027)";
+    presetBar.versionText = juce::String("Version ") + product::version + " (CVR00027)";
     presetBar.shortcuts.push_back({ "Click IN or POWER", "Switches both together" });
     presetBar.shortcuts.push_back({ "Click the padlock by MIX", "Presets leave MIX as it is (keep 100% on a send)" });
-    presetBar.helpSections = helpSections();
+    presetBar.helpSections = controlhelp::helpSections();
     addAndMakeVisible(presetBar);
 
     orderFaceplateControls();

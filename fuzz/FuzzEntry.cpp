@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer's entry points for one target; CORVANE_FUZZ_TARGET names its function.
 #include "fuzz/FuzzSupport.h"
 

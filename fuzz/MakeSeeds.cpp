@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // corvane-fuzz-seeds OUTPUT_DIR: writes every fuzz target's seed corpus, the files the product
 // itself writes, into OUTPUT_DIR/<target>/.
 #include "fuzz/FuzzSupport.h"

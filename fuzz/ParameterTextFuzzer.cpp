@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Parameter texts and values as a host or the editor's text entry hands them over. Input: one
 // byte choosing the parameter, four bytes of a float the host asks the text of (any bit
 // pattern, NaN included), then the text to parse (UTF-8).

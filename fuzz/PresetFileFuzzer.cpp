@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Preset files, as a user downloads, edits or damages them.
 #include "fuzz/FuzzSupport.h"
 

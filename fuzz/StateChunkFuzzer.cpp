@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Host state chunks, as a host hands back what it stored in a project (or a damaged copy).
 #include "fuzz/FuzzSupport.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The update check's cache file, as another program or a hand edit may leave it.
 #include "fuzz/FuzzSupport.h"
 

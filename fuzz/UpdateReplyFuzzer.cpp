@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The vendor site's versions list, as any server on the way may answer.
 #include "fuzz/FuzzSupport.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugin/PluginProcessor.h"
 
 #include "core/JuceCompat.h"
@@ -33,27 +34,23 @@ constexpr float duckEnvelopeQuiet = 1.0e-6f;
 
 // The last step of one channel with steady output and active gains: raw + active * (gain *
 // x - raw), where a non-finite x counts as 0 and a non-finite result becomes 0. Returns
-// whether some x was not finite. Four samples at a time where the processor has SSE2.
+// whether some x was not finite. Four samples at a time, then one by one.
 bool blendOutput(const float* raw, float* block, int n, float gain, float active) noexcept
 {
-    bool nonFinite = false;
+    using dsp::Float4;
+    const Float4 gain4(gain), active4(active);
+    auto allFinite = dsp::Mask4::allTrue();
     int i = 0;
-#if CORVANE_SSE2
-    const __m128 magnitudeMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-    const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
-    const __m128 gain4 = _mm_set1_ps(gain), active4 = _mm_set1_ps(active);
-    __m128 allFinite = _mm_castsi128_ps(_mm_set1_epi32(-1));
     for (; i + 4 <= n; i += 4)
     {
-        const __m128 x = _mm_loadu_ps(block + i);
-        const __m128 finite = _mm_cmple_ps(_mm_and_ps(x, magnitudeMask), largest); // false for NaN
-        allFinite = _mm_and_ps(allFinite, finite);
-        const __m128 r = _mm_loadu_ps(raw + i);
-        const __m128 y = _mm_add_ps(r, _mm_mul_ps(active4, _mm_sub_ps(_mm_mul_ps(gain4, _mm_and_ps(x, finite)), r)));
-        _mm_storeu_ps(block + i, _mm_and_ps(y, _mm_cmple_ps(_mm_and_ps(y, magnitudeMask), largest)));
+        const auto x = Float4::load(block + i);
+        const auto finite = dsp::isFinite(x);
+        allFinite = allFinite & finite;
+        const auto r = Float4::load(raw + i);
+        const Float4 y = r + active4 * (gain4 * keep(x, finite) - r);
+        keep(y, dsp::isFinite(y)).store(block + i);
     }
-    nonFinite = _mm_movemask_ps(allFinite) != 0xf;
-#endif
+    bool nonFinite = !allFinite.all();
     for (; i < n; ++i)
     {
         float x = block[i];
@@ -235,6 +232,7 @@ void CorvaneEffectsAudioProcessor::prepareToPlay(double newSampleRate, int)
     duckRelease = static_cast<float>(std::exp(-1.0 / (sampleRate * duckReleaseSeconds)));
     duckEnvelope = 0.0f;
     updateEngineSettings(readHostTiming(), true);
+    snapFirstBlock = wrapperType == wrapperType_LV2;
 
     if (getLatencySamples() != 0)
     {
@@ -275,7 +273,8 @@ void CorvaneEffectsAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer
     if (channels <= 0 || !isPrepared)
         return;
 
-    updateEngineSettings(readHostTiming(), false);
+    updateEngineSettings(readHostTiming(), snapFirstBlock);
+    snapFirstBlock = false;
 
     float* const channelData[2] = { buffer.getWritePointer(0), channels > 1 ? buffer.getWritePointer(1) : nullptr };
     bool resetRequested = false;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "dsp/GainRamp.h"
@@ -217,6 +218,10 @@ private:
     double sampleRate = 48000.0;
     int numEngineChannels = 2;
     bool isPrepared = false;
+    // JUCE's LV2 wrapper prepares the processor when the host creates the plug-in, before the
+    // host restores its state or sends its settings (with the first block): that block applies
+    // them at once, as prepareToPlay does for the other formats.
+    bool snapFirstBlock = false;
 
     using LinearRamp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
     LinearRamp reverbOnRamp, plateRamp, hallRamp, roomRamp, activeRamp; // 20 ms

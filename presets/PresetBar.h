@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "editor/KeyboardFocus.h"
+#include "core/KeyboardFocus.h"
 #include "presets/PresetBarModel.h"
 #include "presets/PresetLibrary.h"
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Cross-builds the Windows x64 VST3 ("Corvane Reverb.vst3") and corvane-render.exe with
-# Debian's MinGW-w64, in Release, with ccache. Installs what it needs first
-# (tools/install-deps.sh --windows). Debian ships no MinGW libpng or libjpeg, which JUCE's
+# Cross-builds the Windows x64 VST3 ("Corvane Reverb.vst3"), corvane-render.exe and
+# corvane-decay.exe with Debian's MinGW-w64, in Release, with ccache. Installs what it needs
+# first (tools/install-deps.sh --windows). Debian ships no MinGW libpng or libjpeg, which JUCE's
 # image loaders need, so they are built once from Debian's own source packages into
 # BUILD_DIR/codecs (sources in BUILD_DIR/codecs/src, never in the repository).
 # Usage: tools/build-windows.sh [BUILD_DIR]      (default: build-windows/)
@@ -54,6 +54,6 @@ build_codec libjpeg-turbo lib/libjpeg.a \
 cmake -S "$root" -B "$build_dir" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
     -DCORVANE_BUILD_TESTS=OFF -DCORVANE_BUILD_BENCH=OFF -DCORVANE_WINDOWS_CODECS="$codecs" \
     "${launcher[@]}" >/dev/null
-cmake --build "$build_dir" -j"$jobs" --target CorvaneReverb_VST3 corvane-render corvane-hostview corvane-vst3info
+cmake --build "$build_dir" -j"$jobs" --target CorvaneReverb_VST3 corvane-render corvane-decay corvane-hostview corvane-vst3info
 
 echo "Windows bundle: $build_dir/CorvaneReverb_artefacts/Release/VST3/Corvane Reverb.vst3"

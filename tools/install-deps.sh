@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build, the tests, (with --bench) the side-by-side
-# benchmark, (with --windows) the Windows cross-build and its check under Wine and (with --fuzz)
-# the fuzz targets and sanitizer builds need.
+# benchmark, (with --windows) the Windows cross-build and its check under Wine, (with --fuzz)
+# the fuzz targets and sanitizer builds and (with --screenshot) the README's screenshot need.
 # Safe to run again: it only calls apt when something is missing.
 set -euo pipefail
 
@@ -11,7 +11,9 @@ packages=(
     libasound2-dev libfreetype-dev libx11-dev libxrandr-dev libxinerama-dev libxext-dev libxcursor-dev
     libflac-dev libvorbis-dev libjpeg-dev libpng-dev zlib1g-dev libcurl4-openssl-dev
     libgtest-dev libbenchmark-dev liblilv-dev
+    lv2-dev sordi
     xvfb xauth xdotool fonts-dejavu-core
+    dpkg-dev lintian help2man
 )
 
 if [[ "${1:-}" == "--bench" ]]; then
@@ -24,12 +26,18 @@ if [[ "${1:-}" == "--fuzz" ]]; then
     packages+=(clang-14 libclang-rt-14-dev llvm-14)
 fi
 
+if [[ "${1:-}" == "--screenshot" ]]; then
+    # import grabs the editor from the virtual screen; convert makes the palette PNG.
+    packages+=(imagemagick)
+fi
+
 windows=0
 if [[ "${1:-}" == "--windows" ]]; then
-    # MinGW-w64 with POSIX threads, its zlib, Wine to run the results, and dpkg-dev for
-    # "apt-get source" of the image codecs that Debian ships no MinGW build of.
+    # MinGW-w64 with POSIX threads, its zlib, Wine to run the results, dpkg-dev for
+    # "apt-get source" of the image codecs that Debian ships no MinGW build of, and NSIS for
+    # the installer.
     packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev wine wine64 dpkg-dev flac
-               imagemagick)
+               imagemagick nsis)
     windows=1
 fi
 

@@ -1,9 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // corvane-compare: the cost of each Corvane Reverb engine type through the whole plug-in,
 // measured in the same run on the same input as the open-source reverbs users would pick
 // instead, hosted as LV2 plug-ins. Cost is CPU time, or instructions counted by valgrind's
 // callgrind. Run by hand; see --help.
 
 #include "Lv2Host.h"
+#include "CorvaneBuildPaths.h"
 #include "tools/render/HostedPlugin.h"
 #include "tools/render/RenderError.h"
 
@@ -53,9 +55,10 @@ const char* const usage = R"(Usage: corvane-compare [--instructions] [--runs N] 
                        [--plugin BUNDLE] [--before BUNDLE]
 
 Measures CPU seconds per second of 48 kHz stereo audio for the four Corvane Reverb engine
-types (through the whole plug-in, loaded from its VST3 bundle, 100 % wet) and for open-source
-reverbs hosted as LV2 plug-ins, at host blocks of 32 and 512 samples, all on the same noise
-input in one run.
+types (through the whole plug-in, 100 % wet, loaded from its VST3 bundle; and from the LV2
+bundle, the build's or else the installed one, in the peers' host) and for open-source reverbs
+hosted as LV2 plug-ins, at host blocks of 32 and 512 samples, all on the same noise input in
+one run.
 
   --instructions   count instructions per stereo frame instead, under valgrind's callgrind
                    (started by the program itself; Debian package valgrind). Collection is on
@@ -65,7 +68,7 @@ input in one run.
   --seconds S      audio per run in seconds (default 10; 2 with --instructions)
   --ir-seconds S   length of the convolution peer's true-stereo impulse response (default 1.0;
                    the room engine's own responses are 0.8 s)
-  --plugin BUNDLE  the Corvane Reverb bundle to measure (default: this build's)
+  --plugin BUNDLE  the Corvane Reverb VST3 bundle to measure (default: this build's)
   --before BUNDLE  another build's bundle, measured in the same run as rows "before", with the
                    ratio of this build to it
 
@@ -98,6 +101,7 @@ struct Contender
     std::string kind; // spring, plate, hall or room
     std::string name;
     Build build = Build::peer;
+    bool viaLv2 = false; // one of our rows, through the LV2 bundle
     bool silent = false;
     int blockSize = 0;
     ProcessFunction process;
@@ -251,7 +255,8 @@ double countInstructions(Contender& contender, const juce::AudioBuffer<float>& i
     CALLGRIND_TOGGLE_COLLECT;
     const int frames = playBlocks(contender, input, output);
     CALLGRIND_TOGGLE_COLLECT;
-    CALLGRIND_DUMP_STATS_AT((contender.name + " " + std::to_string(contender.blockSize)).c_str());
+    const std::string label = contender.name + " " + std::to_string(contender.blockSize);
+    CALLGRIND_DUMP_STATS_AT(label.c_str());
     CALLGRIND_STOP_INSTRUMENTATION;
     const double instructions = readDumpInstructions(std::getenv(dumpBaseVariable), ++dumps);
     return instructions >= 0.0 && frames > 0 ? instructions / frames : 0.0;
@@ -392,6 +397,34 @@ public:
             }
     }
 
+    // Our LV2 bundle in the peers' host, its parameters set with patch messages.
+    void addOurLv2Bundle()
+    {
+        const char* const kinds[] = { "spring", "plate", "hall", "room" };
+        const char* const names[] = { "Corvane Spring (LV2)", "Corvane Plate (LV2)", "Corvane Hall (LV2)", "Corvane Room (LV2)" };
+        const juce::File buildBundle(CORVANE_LV2_BUNDLE_PATH);
+        for (const int blockSize : blockSizes)
+            for (int type = 0; type < 4; ++type)
+            {
+                char error[256] = {};
+                std::shared_ptr<CorvaneLv2Plugin> plugin(
+                    corvane_lv2_open_bundle(buildBundle.isDirectory() ? CORVANE_LV2_BUNDLE_PATH : nullptr, CORVANE_LV2_URI, sampleRate,
+                                            static_cast<uint32_t>(blockSize), error, sizeof error),
+                    corvane_lv2_close);
+                if (plugin == nullptr)
+                {
+                    if (blockSize == blockSizes[0] && type == 0)
+                        missing.push_back(std::string("Corvane Reverb (LV2, ") + CORVANE_LV2_URI + "): " + error + "; build it or run tools/run-main.sh");
+                    continue;
+                }
+                const std::string parameterPrefix = std::string(CORVANE_LV2_URI) + ":";
+                corvane_lv2_set_parameter(plugin.get(), (parameterPrefix + "reverbType").c_str(), static_cast<float>(type));
+                corvane_lv2_set_parameter(plugin.get(), (parameterPrefix + "reverbMix").c_str(), 100.0f);
+
+                addLv2(plugin, kinds[type], names[type], Build::current, blockSize);
+            }
+    }
+
     void addPeers(const juce::File& impulseResponse)
     {
         const QuietStdout quiet;
@@ -412,19 +445,7 @@ public:
                 if (peer.needsImpulseResponse)
                     corvane_lv2_restore_path(plugin.get(), zeroconvolvImpulseResponse, impulseResponse.getFullPathName().toRawUTF8());
 
-                Contender contender;
-                contender.kind = peer.kind;
-                contender.name = peer.name;
-                contender.blockSize = blockSize;
-                contender.process = [plugin](const float* const* in, float* const* out, int n) {
-                    corvane_lv2_process(plugin.get(), in, out, static_cast<uint32_t>(n));
-                };
-                // One block lets the plug-in take over what it loaded (the worker's reply
-                // arrives after a run).
-                juce::AudioBuffer<float> silence(2, blockSize), ignored(2, blockSize);
-                silence.clear();
-                play(contender, silence, ignored);
-                add(std::move(contender));
+                addLv2(plugin, peer.kind, peer.name, Build::peer, blockSize);
             }
     }
 
@@ -471,14 +492,14 @@ public:
             std::printf("one counted run of %.1f s per row; the audio thread's instructions while the row plays its input\n",
                         options.seconds);
             std::printf("vs peer = our count / the peer's count, same kind and block\n\n");
-            std::printf("%-6s %5s  %-17s %14s  %s\n", "kind", "block", "engine or peer", "instr/frame", "vs peer");
+            std::printf("%-6s %5s  %-20s %14s  %s\n", "kind", "block", "engine or peer", "instr/frame", "vs peer");
         }
         else
         {
             std::printf("Corvane Reverb side-by-side: CPU seconds per second of 48 kHz stereo audio\n");
             std::printf("%s; %d runs of %.1f s each, interleaved; median [min, max]\n", cpuModel().c_str(), options.runs, options.seconds);
             std::printf("realtime = audio seconds per wall-clock second (median); vs peer = our CPU / the peer's CPU, same kind and block\n\n");
-            std::printf("%-6s %5s  %-17s %-29s %9s  %s\n", "kind", "block", "engine or peer", "CPU s per s [min, max]", "realtime", "vs peer");
+            std::printf("%-6s %5s  %-20s %-29s %9s  %s\n", "kind", "block", "engine or peer", "CPU s per s [min, max]", "realtime", "vs peer");
         }
 
         std::vector<double> spreads;
@@ -515,6 +536,26 @@ private:
         contenders.push_back(std::move(contender));
     }
 
+    // An LV2 plug-in in the peers' host: a peer, or our own bundle.
+    void addLv2(std::shared_ptr<CorvaneLv2Plugin> plugin, const std::string& kind, const std::string& name, Build build, int blockSize)
+    {
+        Contender contender;
+        contender.kind = kind;
+        contender.name = name;
+        contender.build = build;
+        contender.viaLv2 = build != Build::peer;
+        contender.blockSize = blockSize;
+        contender.process = [plugin](const float* const* in, float* const* out, int n) {
+            corvane_lv2_process(plugin.get(), in, out, static_cast<uint32_t>(n));
+        };
+        // One block lets the plug-in take over what it was given: the settings sent as
+        // messages, or what it loaded (the worker's reply arrives after a run).
+        juce::AudioBuffer<float> silence(2, blockSize), ignored(2, blockSize);
+        silence.clear();
+        play(contender, silence, ignored);
+        add(std::move(contender));
+    }
+
     static double spread(const Contender& c)
     {
         const auto [low, high] = std::minmax_element(c.costs.begin(), c.costs.end());
@@ -536,7 +577,7 @@ private:
             {
                 if (!other.ours())
                     append(cost / median(other.costs), other.name);
-                else if (c.build == Build::current && other.build == Build::before)
+                else if (c.build == Build::current && other.build == Build::before && other.viaLv2 == c.viaLv2)
                     append(cost / median(other.costs), "before");
             }
         if (versus.empty())
@@ -551,13 +592,13 @@ private:
         const std::string name = c.name + (c.silent ? " *" : "");
         if (options.instructions)
         {
-            std::printf("%-6s %5d  %-17s %14.1f  %s\n", c.kind.c_str(), c.blockSize, name.c_str(), cost, versus.c_str());
+            std::printf("%-6s %5d  %-20s %14.1f  %s\n", c.kind.c_str(), c.blockSize, name.c_str(), cost, versus.c_str());
             return;
         }
         const auto [low, high] = std::minmax_element(c.costs.begin(), c.costs.end());
         char figures[64];
         std::snprintf(figures, sizeof figures, "%.5f [%.5f, %.5f]", cost, *low, *high);
-        std::printf("%-6s %5d  %-17s %-29s %8.1fx  %s\n", c.kind.c_str(), c.blockSize, name.c_str(), figures, median(c.realtimeFactors),
+        std::printf("%-6s %5d  %-20s %-29s %8.1fx  %s\n", c.kind.c_str(), c.blockSize, name.c_str(), figures, median(c.realtimeFactors),
                     versus.c_str());
     }
 
@@ -635,6 +676,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "corvane-compare: error: %s\n", error.what());
         return 1;
     }
+    comparison.addOurLv2Bundle();
     comparison.addPeers(impulseResponse.getFile());
     comparison.measure();
     comparison.print();

@@ -1,11 +1,15 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Lv2Host.h"
 
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
+#include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
 #include <lv2/options/options.h>
 #include <lv2/parameters/parameters.h>
+#include <lv2/patch/patch.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
@@ -20,7 +24,10 @@ enum
     /* Capacity of every atom port buffer, and the sequence size the host announces. */
     atomBufferBytes = 65536,
     /* Worker responses waiting for the end of a run. */
-    maxResponses = 64
+    maxResponses = 64,
+    /* Parameter messages waiting for the next run, and parameters whose announced value is kept. */
+    maxParameters = 256,
+    noPort = -1
 };
 
 typedef struct
@@ -34,6 +41,12 @@ typedef struct
     void* data;
     uint32_t size;
 } Response;
+
+typedef struct
+{
+    LV2_URID property;
+    float value;
+} ParameterValue;
 
 struct CorvaneLv2Plugin
 {
@@ -64,6 +77,14 @@ struct CorvaneLv2Plugin
     int* portIsInput;
     uint32_t audioInputs[2], audioOutputs[2];
     uint32_t numAudioInputs, numAudioOutputs;
+
+    /* The atom ports that carry patch messages in and out, or noPort. */
+    int controlInput, controlOutput;
+    LV2_Atom_Forge forge;
+    ParameterValue pending[maxParameters];
+    uint32_t numPending;
+    ParameterValue reported[maxParameters];
+    uint32_t numReported;
 };
 
 static LV2_URID mapUri(LV2_URID_Map_Handle handle, const char* uri)
@@ -240,6 +261,10 @@ static int connectPorts(CorvaneLv2Plugin* p, char* error, size_t errorSize)
         {
             p->atomBuffers[i] = calloc(1, atomBufferBytes);
             ok = p->atomBuffers[i] != NULL;
+            if (isInput && p->controlInput == noPort)
+                p->controlInput = (int) i;
+            else if (!isInput && p->controlOutput == noPort)
+                p->controlOutput = (int) i;
             if (ok)
                 lilv_instance_connect_port(p->instance, i, p->atomBuffers[i]);
         }
@@ -266,13 +291,40 @@ static int connectPorts(CorvaneLv2Plugin* p, char* error, size_t errorSize)
 
 CorvaneLv2Plugin* corvane_lv2_open(const char* uri, double sampleRate, uint32_t maxBlockSize, char* error, size_t errorSize)
 {
+    return corvane_lv2_open_bundle(NULL, uri, sampleRate, maxBlockSize, error, errorSize);
+}
+
+/* lilv names a bundle by its folder's URI, which ends in a slash. */
+static void loadBundle(LilvWorld* world, const char* bundlePath)
+{
+    const size_t length = strlen(bundlePath);
+    char* folder = (char*) malloc(length + 2);
+    if (folder == NULL)
+        return;
+    memcpy(folder, bundlePath, length + 1);
+    if (length == 0 || folder[length - 1] != '/')
+        strcat(folder, "/");
+    LilvNode* bundle = lilv_new_file_uri(world, NULL, folder);
+    lilv_world_load_bundle(world, bundle);
+    lilv_node_free(bundle);
+    free(folder);
+}
+
+CorvaneLv2Plugin* corvane_lv2_open_bundle(const char* bundlePath, const char* uri, double sampleRate, uint32_t maxBlockSize,
+                                          char* error, size_t errorSize)
+{
     CorvaneLv2Plugin* p = (CorvaneLv2Plugin*) calloc(1, sizeof(CorvaneLv2Plugin));
     if (p == NULL)
     {
         snprintf(error, errorSize, "out of memory");
         return NULL;
     }
+    p->controlInput = noPort;
+    p->controlOutput = noPort;
     p->world = lilv_world_new();
+    /* Loaded first, the named bundle wins over an installed copy of the same plug-in. */
+    if (bundlePath != NULL)
+        loadBundle(p->world, bundlePath);
     lilv_world_load_all(p->world);
 
     LilvNode* uriNode = lilv_new_uri(p->world, uri);
@@ -295,6 +347,7 @@ CorvaneLv2Plugin* corvane_lv2_open(const char* uri, double sampleRate, uint32_t 
     lilv_node_free(name);
 
     setUpFeatures(p, sampleRate, maxBlockSize);
+    lv2_atom_forge_init(&p->forge, &p->map);
     p->instance = lilv_plugin_instantiate(p->plugin, sampleRate, p->features);
     if (p->instance == NULL)
     {
@@ -396,6 +449,157 @@ int corvane_lv2_restore_path(CorvaneLv2Plugin* p, const char* propertyUri, const
            == LV2_STATE_SUCCESS;
 }
 
+/* Every waiting parameter as one patch:Set at the start of the run. */
+static void writePendingParameters(CorvaneLv2Plugin* p, void* buffer)
+{
+    LV2_Atom_Forge* forge = &p->forge;
+    lv2_atom_forge_set_buffer(forge, (uint8_t*) buffer, atomBufferBytes);
+    LV2_Atom_Forge_Frame sequenceFrame;
+    lv2_atom_forge_sequence_head(forge, &sequenceFrame, 0);
+    const LV2_URID set = mapUri(&p->urids, LV2_PATCH__Set);
+    const LV2_URID property = mapUri(&p->urids, LV2_PATCH__property);
+    const LV2_URID value = mapUri(&p->urids, LV2_PATCH__value);
+    for (uint32_t k = 0; k < p->numPending; ++k)
+    {
+        LV2_Atom_Forge_Frame objectFrame;
+        lv2_atom_forge_frame_time(forge, 0);
+        lv2_atom_forge_object(forge, &objectFrame, 0, set);
+        lv2_atom_forge_key(forge, property);
+        lv2_atom_forge_urid(forge, p->pending[k].property);
+        lv2_atom_forge_key(forge, value);
+        lv2_atom_forge_float(forge, p->pending[k].value);
+        lv2_atom_forge_pop(forge, &objectFrame);
+    }
+    lv2_atom_forge_pop(forge, &sequenceFrame);
+    p->numPending = 0;
+}
+
+static void keepReported(CorvaneLv2Plugin* p, LV2_URID property, float value)
+{
+    for (uint32_t k = 0; k < p->numReported; ++k)
+        if (p->reported[k].property == property)
+        {
+            p->reported[k].value = value;
+            return;
+        }
+    if (p->numReported < maxParameters)
+        p->reported[p->numReported++] = (ParameterValue) { property, value };
+}
+
+/* The plug-in announces its parameters' values with patch:Set on its control output. */
+static void readReportedParameters(CorvaneLv2Plugin* p)
+{
+    if (p->controlOutput == noPort)
+        return;
+    const LV2_Atom_Sequence* sequence = (const LV2_Atom_Sequence*) p->atomBuffers[p->controlOutput];
+    if (sequence->atom.type != mapUri(&p->urids, LV2_ATOM__Sequence))
+        return;
+    const LV2_URID objectType = mapUri(&p->urids, LV2_ATOM__Object);
+    const LV2_URID urid = mapUri(&p->urids, LV2_ATOM__URID);
+    const LV2_URID floatType = mapUri(&p->urids, LV2_ATOM__Float);
+    const LV2_URID set = mapUri(&p->urids, LV2_PATCH__Set);
+    const LV2_URID propertyKey = mapUri(&p->urids, LV2_PATCH__property);
+    const LV2_URID valueKey = mapUri(&p->urids, LV2_PATCH__value);
+    LV2_ATOM_SEQUENCE_FOREACH (sequence, event)
+    {
+        const LV2_Atom_Object* object = (const LV2_Atom_Object*) &event->body;
+        if (event->body.type != objectType || object->body.otype != set)
+            continue;
+        const LV2_Atom* property = NULL;
+        const LV2_Atom* value = NULL;
+        lv2_atom_object_get(object, propertyKey, &property, valueKey, &value, 0);
+        if (property != NULL && property->type == urid && value != NULL && value->type == floatType)
+            keepReported(p, ((const LV2_Atom_URID*) property)->body, ((const LV2_Atom_Float*) value)->body);
+    }
+}
+
+int corvane_lv2_set_parameter(CorvaneLv2Plugin* p, const char* propertyUri, float value)
+{
+    if (p->controlInput == noPort || p->numPending == maxParameters)
+        return 0;
+    p->pending[p->numPending++] = (ParameterValue) { mapUri(&p->urids, propertyUri), value };
+    return 1;
+}
+
+int corvane_lv2_reported_parameter(const CorvaneLv2Plugin* p, const char* propertyUri, float* value)
+{
+    for (uint32_t k = 0; k < p->numReported; ++k)
+    {
+        const char* uri = unmapUri((LV2_URID_Unmap_Handle) &p->urids, p->reported[k].property);
+        if (uri != NULL && strcmp(uri, propertyUri) == 0)
+        {
+            *value = p->reported[k].value;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+static const void* portValue(const char* symbol, void* handle, uint32_t* size, uint32_t* type)
+{
+    CorvaneLv2Plugin* p = (CorvaneLv2Plugin*) handle;
+    LilvNode* symbolNode = lilv_new_string(p->world, symbol);
+    const LilvPort* port = lilv_plugin_get_port_by_symbol(p->plugin, symbolNode);
+    lilv_node_free(symbolNode);
+    if (port == NULL)
+        return NULL;
+    const uint32_t index = lilv_port_get_index(p->plugin, port);
+    if (p->atomBuffers[index] != NULL || !p->portIsInput[index])
+        return NULL;
+    *size = sizeof(float);
+    *type = mapUri(&p->urids, LV2_ATOM__Float);
+    return &p->controls[index];
+}
+
+static void setPortValue(const char* symbol, void* handle, const void* value, uint32_t size, uint32_t type)
+{
+    CorvaneLv2Plugin* p = (CorvaneLv2Plugin*) handle;
+    if (size == sizeof(float) && type == mapUri(&p->urids, LV2_ATOM__Float))
+        corvane_lv2_set_control(p, symbol, *(const float*) value);
+}
+
+/* Where a saved state says it came from; nothing is stored there. */
+static const char* const stateUri = "urn:corvane:lv2-host-state";
+
+char* corvane_lv2_save_state(CorvaneLv2Plugin* p)
+{
+    LilvState* state = lilv_state_new_from_instance(p->plugin, p->instance, &p->map, NULL, NULL, NULL, NULL, portValue, p,
+                                                    LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, NULL);
+    if (state == NULL)
+        return NULL;
+    char* text = lilv_state_to_string(p->world, &p->map, &p->unmap, state, stateUri, NULL);
+    lilv_state_free(state);
+    return text;
+}
+
+void corvane_lv2_free_text(char* text)
+{
+    lilv_free(text);
+}
+
+static int restore(CorvaneLv2Plugin* p, LilvState* state)
+{
+    if (state == NULL)
+        return 0;
+    lilv_state_restore(state, p->instance, setPortValue, p, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, NULL);
+    lilv_state_free(state);
+    return 1;
+}
+
+int corvane_lv2_restore_state(CorvaneLv2Plugin* p, const char* stateText)
+{
+    return restore(p, lilv_state_new_from_string(p->world, &p->map, stateText));
+}
+
+int corvane_lv2_load_preset(CorvaneLv2Plugin* p, const char* presetUri)
+{
+    LilvNode* preset = lilv_new_uri(p->world, presetUri);
+    lilv_world_load_resource(p->world, preset);
+    const int restored = restore(p, lilv_state_new_from_world(p->world, &p->map, preset));
+    lilv_node_free(preset);
+    return restored;
+}
+
 static void prepareAtomPorts(CorvaneLv2Plugin* p)
 {
     for (uint32_t i = 0; i < p->numPorts; ++i)
@@ -409,6 +613,8 @@ static void prepareAtomPorts(CorvaneLv2Plugin* p)
             sequence->atom.size = sizeof(LV2_Atom_Sequence_Body);
             sequence->body.unit = 0;
             sequence->body.pad = 0;
+            if ((int) i == p->controlInput)
+                writePendingParameters(p, p->atomBuffers[i]);
         }
         else
         {
@@ -429,6 +635,7 @@ void corvane_lv2_process(CorvaneLv2Plugin* p, const float* const* inputs, float*
 
     lilv_instance_run(p->instance, numSamples);
     deliverResponses(p);
+    readReportedParameters(p);
 
     if (p->numAudioOutputs == 1)
         memcpy(outputs[1], outputs[0], numSamples * sizeof(float));

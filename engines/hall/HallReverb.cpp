@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "engines/hall/HallReverb.h"
 
 #include "dsp/BiquadPair.h"
@@ -123,13 +124,11 @@ constexpr float defaultDensity = 7.0f;
 constexpr double defaultSampleRate = 48000.0;
 
 using FloatVector = juce::dsp::SIMDRegister<float>;
-using DoubleVector = juce::dsp::SIMDRegister<double>;
 constexpr int floatVectorWidth = static_cast<int>(FloatVector::SIMDNumElements);
-constexpr int doubleVectorWidth = static_cast<int>(DoubleVector::SIMDNumElements);
-static_assert(HallReverb::numLines % floatVectorWidth == 0 && HallReverb::numLines % doubleVectorWidth == 0,
+static_assert(HallReverb::numLines % floatVectorWidth == 0 && HallReverb::numLines % 2 == 0,
               "the lines must fill whole vectors");
 // Lane arrays are declared alignas(16) for the vectors' aligned loads and stores.
-static_assert(FloatVector::SIMDRegisterSize <= 16 && DoubleVector::SIMDRegisterSize <= 16, "lane arrays need more alignment");
+static_assert(FloatVector::SIMDRegisterSize <= 16, "lane arrays need more alignment");
 
 // The feedback matrix on float lines or on vectors of them (the same operations lane by lane).
 template <typename Value>
@@ -163,23 +162,18 @@ template <size_t rows, size_t columns>
 void transpose(const float (&in)[rows][columns], float (&out)[columns][rows], int numRows, int numColumns) noexcept
 {
     static_assert(rows % 4 == 0 && columns % 4 == 0, "whole blocks of four");
-#if CORVANE_SSE2
+    using dsp::Float4;
     for (size_t i = 0; i < static_cast<size_t>(numRows); i += 4)
         for (size_t j = 0; j < static_cast<size_t>(numColumns); j += 4)
         {
-            __m128 r0 = _mm_load_ps(in[i] + j), r1 = _mm_load_ps(in[i + 1] + j), r2 = _mm_load_ps(in[i + 2] + j),
-                   r3 = _mm_load_ps(in[i + 3] + j);
-            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-            _mm_store_ps(out[j] + i, r0);
-            _mm_store_ps(out[j + 1] + i, r1);
-            _mm_store_ps(out[j + 2] + i, r2);
-            _mm_store_ps(out[j + 3] + i, r3);
+            auto r0 = Float4::loadAligned(in[i] + j), r1 = Float4::loadAligned(in[i + 1] + j),
+                 r2 = Float4::loadAligned(in[i + 2] + j), r3 = Float4::loadAligned(in[i + 3] + j);
+            dsp::transpose(r0, r1, r2, r3);
+            r0.storeAligned(out[j] + i);
+            r1.storeAligned(out[j + 1] + i);
+            r2.storeAligned(out[j + 2] + i);
+            r3.storeAligned(out[j + 3] + i);
         }
-#else
-    for (size_t i = 0; i < static_cast<size_t>(numRows); ++i)
-        for (size_t j = 0; j < static_cast<size_t>(numColumns); ++j)
-            out[j][i] = in[i][j];
-#endif
 }
 
 int roundToInt(double x) noexcept
@@ -515,29 +509,13 @@ void HallReverb::setTone(float newTone) noexcept
 void HallReverb::process(const float* const* input, float* const* output, int numChannels, int numSamples,
                          dsp::GainRamp inputGain, dsp::GainRamp wetGain) noexcept
 {
-    if (numChannels <= 0 || numSamples <= 0)
-        return;
-    const int channelsUsed = std::min(numChannels, 2);
-
-    cutFilters.advance(numSamples, false);
-
-    if (idleTracker.canSkip(inputGain))
-    {
-        processQuiet(numSamples);
-        return;
-    }
-
-    glideSlowSettings(numSamples);
-
-    float peak = 0.0f;
-    for (int first = 0; first < numSamples; first += maxPassSamples)
-    {
-        const int count = std::min(maxPassSamples, numSamples - first);
-        peak = std::max(peak, processPass(input, output, channelsUsed, first, count, numSamples, inputGain, wetGain));
-    }
-
-    if (idleTracker.endBlock(inputGain, peak, numSamples))
-        reset();
+    dsp::runEngineFrame(
+        cutFilters, idleTracker, numChannels, numSamples, inputGain, maxPassSamples,
+        [&](int) { processQuiet(numSamples); }, [&] { glideSlowSettings(numSamples); },
+        [&](int channelsUsed, int first, int count) {
+            return processPass(input, output, channelsUsed, first, count, numSamples, inputGain, wetGain);
+        },
+        [&] { reset(); });
 }
 
 // One pass of up to maxPassSamples, stage by stage: each stage runs over the whole pass
@@ -600,64 +578,36 @@ float HallReverb::processPass(const float* const* input, float* const* output, i
         const auto& runs = erRuns[static_cast<size_t>(side)];
         float* state = erBandState[side];
         float* diffused = scratch.diffused[side];
-#if CORVANE_SSE2
         // A band's sums stay in registers, four samples to a vector, while its taps are added
         // one after another; then the four band states run side by side, one sample at a time.
+        using dsp::Float4;
         for (int b = 0, t = 0; b < numErBands; ++b)
         {
-            __m128 sum[maxPassSamples / 4];
+            Float4 sum[maxPassSamples / 4];
             for (auto& v : sum)
-                v = _mm_setzero_ps();
+                v = Float4::zero();
             for (; t < runs.bandEnd[b]; ++t)
             {
                 const float* in = source.runFrom(runs.taps[t].delay + count - 1);
-                const __m128 gain = _mm_set1_ps(runs.taps[t].gain);
+                const Float4 gain(runs.taps[t].gain);
                 for (int v = 0; v < maxPassSamples / 4; ++v)
-                    sum[v] = _mm_add_ps(sum[v], _mm_mul_ps(_mm_loadu_ps(in + 4 * v), gain));
+                    sum[v] = sum[v] + Float4::load(in + 4 * v) * gain;
             }
             for (int v = 0; v < maxPassSamples / 4; ++v)
-                _mm_store_ps(sums[b] + 4 * v, sum[v]);
+                sum[v].storeAligned(sums[b] + 4 * v);
         }
         auto& frames = scratch.bandSumFrames;
         transpose(sums, frames, numErBands, count);
-        const __m128 coeff = _mm_loadu_ps(erBandCoeff);
-        __m128 bandState = _mm_loadu_ps(state);
+        const auto coeff = Float4::load(erBandCoeff);
+        auto bandState = Float4::load(state);
         for (int j = 0; j < count; ++j)
         {
-            bandState = _mm_add_ps(bandState, _mm_mul_ps(_mm_sub_ps(_mm_load_ps(frames[j]), bandState), coeff));
-            // 0 + s0 + s1 + s2 + s3, in that order.
-            __m128 r = _mm_add_ss(_mm_setzero_ps(), bandState);
-            r = _mm_add_ss(r, _mm_shuffle_ps(bandState, bandState, 1));
-            r = _mm_add_ss(r, _mm_movehl_ps(bandState, bandState));
-            r = _mm_add_ss(r, _mm_shuffle_ps(bandState, bandState, 3));
-            const float reflections = _mm_cvtss_f32(r);
+            bandState = bandState + (Float4::loadAligned(frames[j]) - bandState) * coeff;
+            const float reflections = bandState.sumInOrder();
             scratch.reflections[side][j] = reflections;
             diffused[j] = directIntoDiffusers * scratch.early[side][j] + earlyIntoDiffusers * reflections;
         }
-        _mm_storeu_ps(state, bandState);
-#else
-        for (int b = 0, t = 0; b < numErBands; ++b)
-        {
-            std::fill(sums[b], sums[b] + count, 0.0f);
-            for (; t < runs.bandEnd[b]; ++t)
-            {
-                const float* in = source.runFrom(runs.taps[t].delay + count - 1);
-                for (int j = 0; j < count; ++j)
-                    sums[b][j] += in[j] * runs.taps[t].gain;
-            }
-        }
-        for (int j = 0; j < count; ++j)
-        {
-            float reflections = 0.0f;
-            for (int b = 0; b < numErBands; ++b)
-            {
-                state[b] += (sums[b][j] - state[b]) * erBandCoeff[b];
-                reflections += state[b];
-            }
-            scratch.reflections[side][j] = reflections;
-            diffused[j] = directIntoDiffusers * scratch.early[side][j] + earlyIntoDiffusers * reflections;
-        }
-#endif
+        bandState.store(state);
         for (auto& diffuser : inputDiffusers[static_cast<size_t>(side)])
             diffuser.processBlock(diffused, count);
     }
@@ -702,26 +652,23 @@ float HallReverb::processPass(const float* const* input, float* const* output, i
     {
         auto& line = lines[static_cast<size_t>(k)];
         float* z = scratch.lineRead[k];
-#if CORVANE_SSE2
         // Where the pass's reads lie in one piece, the four points of each read are one
         // unaligned load, and a 4 x 4 transpose turns four reads into the a, b, c and d of
         // four samples.
         if (const float* end = line.delay.contiguousEnd(reads.nearest[k], reads.farthest[k]); end != nullptr && count % 4 == 0)
         {
+            using dsp::Float4;
             const int* whole = reads.whole[k];
             for (int j = 0; j < count; j += 4)
             {
-                __m128 d = _mm_loadu_ps(end - whole[j] - 2), c = _mm_loadu_ps(end - whole[j + 1] - 2),
-                       b = _mm_loadu_ps(end - whole[j + 2] - 2), a = _mm_loadu_ps(end - whole[j + 3] - 2);
-                _MM_TRANSPOSE4_PS(d, c, b, a);
-                dsp::interpolateCubic(FloatVector::fromNative(a), FloatVector::fromNative(b), FloatVector::fromNative(c),
-                                      FloatVector::fromNative(d), FloatVector::fromRawArray(reads.fraction[k] + j))
-                    .copyToRawArray(z + j);
+                auto d = Float4::load(end - whole[j] - 2), c = Float4::load(end - whole[j + 1] - 2),
+                     b = Float4::load(end - whole[j + 2] - 2), a = Float4::load(end - whole[j + 3] - 2);
+                dsp::transpose(d, c, b, a);
+                dsp::interpolateCubic(a, b, c, d, Float4::load(reads.fraction[k] + j)).store(z + j);
             }
             line.allpass.processBlock(z, count);
             continue;
         }
-#endif
         line.delay.pointsAroundBlock(reads.whole[k], count, reads.nearest[k], reads.farthest[k], points.a, points.b,
                                      points.c, points.d);
         for (int j = 0; j < count; j += floatVectorWidth)
@@ -790,14 +737,14 @@ float HallReverb::processPass(const float* const* input, float* const* output, i
                 wet[2 * j + ch] = wetAt(ch, j);
         cutFilters.processStereo(wet, wide, count);
         double* values = wide;
-#if CORVANE_SSE2
         // Sections one after another on each frame, the states kept between frames.
+        using dsp::Double2;
         {
             dsp::BiquadPair peak(colourPeak);
             for (int j = 0; j < count; ++j)
             {
-                const __m128d y = peak.process(_mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(wet + 2 * j)))));
-                _mm_store_pd(values + 2 * j, _mm_cvtps_pd(_mm_cvtpd_ps(y)));
+                const Double2 y = peak.process(Double2::widen(dsp::Float4::loadTwo(wet + 2 * j)));
+                Double2::widen(y.narrow()).storeAligned(values + 2 * j);
             }
         }
         colourShelf.processStereo(values, count);
@@ -805,21 +752,10 @@ float HallReverb::processPass(const float* const* input, float* const* output, i
             dsp::BiquadPair toneSection(toneLowPass), aa0(antiAlias[0]), aa1(antiAlias[1]), aa2(antiAlias[2]), aa3(antiAlias[3]);
             for (int j = 0; j < count; ++j)
             {
-                const __m128d x = toneSection.process(_mm_load_pd(values + 2 * j));
-                _mm_store_pd(values + 2 * j, aa3.process(aa2.process(aa1.process(aa0.process(x)))));
+                const Double2 x = toneSection.process(Double2::loadAligned(values + 2 * j));
+                aa3.process(aa2.process(aa1.process(aa0.process(x)))).storeAligned(values + 2 * j);
             }
         }
-#else
-        const int numValues = 2 * count;
-        std::copy(wet, wet + numValues, values);
-        colourPeak.processStereo(values, count);
-        for (int i = 0; i < numValues; ++i)
-            values[i] = static_cast<float>(values[i]);
-        colourShelf.processStereo(values, count);
-        toneLowPass.processStereo(values, count);
-        for (auto& section : antiAlias)
-            section.processStereo(values, count);
-#endif
     }
     else
     {
@@ -864,27 +800,28 @@ void HallReverb::LineModulators::advanceWithinSegments(int numSamples, double sw
     // distance of sample j, (previous + span (1/2 - cos / 2)) swing + base - j, is taken as
     // centre - j - halfSwing cos, with centre = (previous + span / 2) swing + base and
     // halfSwing = span swing / 2 fixed for the pass: the same value to double rounding.
-    const DoubleVector half(0.5), one(1.0), depth(swingSamples);
-    for (int k = 0; k < numLines; k += doubleVectorWidth)
+    using dsp::Double2;
+    const Double2 half(0.5), one(1.0), depth(swingSamples);
+    for (int k = 0; k < numLines; k += 2)
     {
-        const auto p0 = DoubleVector::fromRawArray(phase + k), c0 = DoubleVector::fromRawArray(cosPhase + k),
-                   s0 = DoubleVector::fromRawArray(sinPhase + k);
-        const auto st = DoubleVector::fromRawArray(step + k), rc = DoubleVector::fromRawArray(stepCos + k),
-                   rs = DoubleVector::fromRawArray(stepSin + k);
-        const auto from = DoubleVector::fromRawArray(previous + k);
-        const auto span = DoubleVector::fromRawArray(target + k) - from;
-        const auto centre = (from + span * half) * depth + DoubleVector::fromRawArray(baseDelays + k);
+        const auto p0 = Double2::loadAligned(phase + k), c0 = Double2::loadAligned(cosPhase + k),
+                   s0 = Double2::loadAligned(sinPhase + k);
+        const auto st = Double2::loadAligned(step + k), rc = Double2::loadAligned(stepCos + k),
+                   rs = Double2::loadAligned(stepSin + k);
+        const auto from = Double2::loadAligned(previous + k);
+        const auto span = Double2::loadAligned(target + k) - from;
+        const auto centre = (from + span * half) * depth + Double2::loadAligned(baseDelays + k);
         const auto halfSwing = span * half * depth;
-        const auto longest = DoubleVector::fromRawArray(longestReads + k);
+        const auto longest = Double2::loadAligned(longestReads + k);
 
         // Every distance of the pass; held to 1 .. longest read (as cubicPointsAt holds it)
         // only when `hold`, which a pass needs only if a distance falls outside.
-        DoubleVector p, c, s, lowest, highest;
+        Double2 p, c, s, lowest, highest;
         auto run = [&](bool hold) noexcept {
             p = p0, c = c0, s = s0;
-            DoubleVector distance = centre;
-            lowest = DoubleVector(std::numeric_limits<double>::max());
-            highest = DoubleVector(0.0);
+            Double2 distance = centre;
+            lowest = Double2(std::numeric_limits<double>::max());
+            highest = Double2(0.0);
             for (int j = 0; j < numSamples; ++j)
             {
                 p = p + st;
@@ -893,45 +830,30 @@ void HallReverb::LineModulators::advanceWithinSegments(int numSamples, double sw
                 c = rotated;
                 auto d = distance - halfSwing * c;
                 if (hold)
-                    d = DoubleVector::min(DoubleVector::max(d, one), longest);
+                    d = min(max(d, one), longest);
                 distance = distance - one;
-                lowest = DoubleVector::min(lowest, d);
-                highest = DoubleVector::max(highest, d);
-#if CORVANE_SSE2 && ! defined(__AVX2__)
+                lowest = min(lowest, d);
+                highest = max(highest, d);
                 // Truncation, exact conversion back, and rounding to float, as the scalar casts do.
-                const __m128i whole = _mm_cvttpd_epi32(d.value);
-                const __m128 fraction = _mm_cvtpd_ps(_mm_sub_pd(d.value, _mm_cvtepi32_pd(whole)));
-                reads.whole[k][j] = _mm_cvtsi128_si32(whole);
-                reads.whole[k + 1][j] = _mm_cvtsi128_si32(_mm_shuffle_epi32(whole, 1));
-                reads.fraction[k][j] = _mm_cvtss_f32(fraction);
-                reads.fraction[k + 1][j] = _mm_cvtss_f32(_mm_shuffle_ps(fraction, fraction, 1));
-#else
-                for (int lane = 0; lane < doubleVectorWidth; ++lane)
-                {
-                    const double x = d.get(static_cast<size_t>(lane));
-                    const int i = static_cast<int>(x);
-                    reads.whole[k + lane][j] = i;
-                    reads.fraction[k + lane][j] = static_cast<float>(x - i);
-                }
-#endif
+                const auto whole = dsp::Int2::truncate(d);
+                reads.whole[k][j] = whole.lane0();
+                reads.whole[k + 1][j] = whole.lane1();
+                (d - whole.toDouble()).narrow().storePair(&reads.fraction[k][j], &reads.fraction[k + 1][j]);
             }
         };
         run(false);
-        bool inside = true;
-        for (int lane = 0; lane < doubleVectorWidth; ++lane)
-            inside = inside && lowest.get(static_cast<size_t>(lane)) >= 1.0
-                     && highest.get(static_cast<size_t>(lane)) <= longestReads[k + lane];
+        const bool inside = lowest.lane0() >= 1.0 && highest.lane0() <= longestReads[k] && lowest.lane1() >= 1.0
+                            && highest.lane1() <= longestReads[k + 1];
         if (! inside)
             run(true);
 
-        p.copyToRawArray(phase + k);
-        c.copyToRawArray(cosPhase + k);
-        s.copyToRawArray(sinPhase + k);
-        for (int lane = 0; lane < doubleVectorWidth; ++lane)
-        {
-            reads.nearest[k + lane] = static_cast<int>(lowest.get(static_cast<size_t>(lane)));
-            reads.farthest[k + lane] = static_cast<int>(highest.get(static_cast<size_t>(lane)));
-        }
+        p.storeAligned(phase + k);
+        c.storeAligned(cosPhase + k);
+        s.storeAligned(sinPhase + k);
+        reads.nearest[k] = static_cast<int>(lowest.lane0());
+        reads.nearest[k + 1] = static_cast<int>(lowest.lane1());
+        reads.farthest[k] = static_cast<int>(highest.lane0());
+        reads.farthest[k + 1] = static_cast<int>(highest.lane1());
     }
 }
 

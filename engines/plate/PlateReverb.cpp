@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "engines/plate/PlateReverb.h"
 
 #include "dsp/BiquadPair.h"
@@ -136,43 +137,33 @@ inline float clipOutput(float mix) noexcept
 // vectors.
 float addClipped(const float* mix, const float* wetGains, const float* makeup, float* out, int count) noexcept
 {
+    using dsp::Float4;
     float peak = 0.0f;
+    const auto addOne = [&](int j) {
+        const float y = clipOutput(mix[j]);
+        out[j] += y * wetGains[j] * makeup[j];
+        peak = std::max(peak, std::abs(y));
+    };
+    const Float4 drive(softClipDrive), knee(1.0f);
+    Float4 peaks = Float4::zero();
     int k = 0;
-#if CORVANE_SSE2
-    const __m128 magnitudeMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-    const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
-    const __m128 drive = _mm_set1_ps(softClipDrive), knee = _mm_set1_ps(1.0f);
-    __m128 peaks = _mm_setzero_ps();
     for (; k + 4 <= count; k += 4)
     {
-        __m128 x = _mm_loadu_ps(mix + k);
-        x = _mm_and_ps(x, _mm_cmple_ps(_mm_and_ps(x, magnitudeMask), largest)); // finiteOrZero
-        x = _mm_mul_ps(x, drive);
-        const __m128 magnitude = _mm_and_ps(x, magnitudeMask);
-        if (_mm_movemask_ps(_mm_cmple_ps(magnitude, knee)) != 0xf)
+        Float4 x = Float4::load(mix + k);
+        x = keep(x, dsp::isFinite(x)) * drive;
+        const Float4 magnitude = abs(x);
+        if (!(magnitude <= knee).all())
         {
             for (int j = k; j < k + 4; ++j)
-            {
-                const float y = clipOutput(mix[j]);
-                out[j] += y * wetGains[j] * makeup[j];
-                peak = std::max(peak, std::abs(y));
-            }
+                addOne(j);
             continue;
         }
-        const __m128 gained = _mm_mul_ps(_mm_mul_ps(x, _mm_loadu_ps(wetGains + k)), _mm_loadu_ps(makeup + k));
-        _mm_storeu_ps(out + k, _mm_add_ps(_mm_loadu_ps(out + k), gained));
-        peaks = _mm_max_ps(peaks, magnitude);
+        (Float4::load(out + k) + x * Float4::load(wetGains + k) * Float4::load(makeup + k)).store(out + k);
+        peaks = max(peaks, magnitude);
     }
-    peaks = _mm_max_ps(peaks, _mm_movehl_ps(peaks, peaks));
-    peaks = _mm_max_ss(peaks, _mm_shuffle_ps(peaks, peaks, _MM_SHUFFLE(1, 1, 1, 1)));
-    peak = std::max(peak, _mm_cvtss_f32(peaks));
-#endif
+    peak = std::max(peak, peaks.largestLane());
     for (; k < count; ++k)
-    {
-        const float y = clipOutput(mix[k]);
-        out[k] += y * wetGains[k] * makeup[k];
-        peak = std::max(peak, std::abs(y));
-    }
+        addOne(k);
     return peak;
 }
 } // namespace
@@ -398,27 +389,13 @@ const dsp::DelayLine& PlateReverb::tankLine(int line) const noexcept
 void PlateReverb::process(const float* const* input, float* const* output, int numChannels, int numSamples,
                           dsp::GainRamp inputGain, dsp::GainRamp wetGain) noexcept
 {
-    if (numChannels <= 0 || numSamples <= 0)
-        return;
-    const int channelsUsed = std::min(numChannels, 2);
-
-    cutFilters.advance(numSamples, false);
-
-    if (idleTracker.canSkip(inputGain))
-    {
-        processQuiet(numSamples);
-        return;
-    }
-
-    glideSlowSettings(numSamples);
-
-    const Block block { input, output, channelsUsed, numSamples, inputGain, wetGain };
-    float peak = 0.0f;
-    for (int first = 0; first < numSamples; first += framesPerPass)
-        peak = std::max(peak, processPass(block, first, std::min(framesPerPass, numSamples - first)));
-
-    if (idleTracker.endBlock(inputGain, peak, numSamples))
-        reset();
+    dsp::runEngineFrame(
+        cutFilters, idleTracker, numChannels, numSamples, inputGain, framesPerPass,
+        [&](int) { processQuiet(numSamples); }, [&] { glideSlowSettings(numSamples); },
+        [&](int channelsUsed, int first, int count) {
+            return processPass({ input, output, channelsUsed, numSamples, inputGain, wetGain }, first, count);
+        },
+        [&] { reset(); });
 }
 
 // One pass of `count` samples, stage by stage: each stage runs over the whole pass before the
@@ -573,44 +550,37 @@ void PlateReverb::preDelayPass(int count) noexcept
     }
 }
 
-#if CORVANE_SSE2
 // Both halves' two-band damping side by side, a half per lane, from delayed into
 // dampedSignal: the lows below the split pass lowGainRatio, the rest highGain. It takes the
 // halves' states when made and gives them back when destroyed.
 struct PlateReverb::DampingLanes
 {
     PlateReverb& plate;
-    __m128 damped, low;
-    const __m128 damping, split, high, lows;
+    dsp::Float4 damped, low;
+    const dsp::Float4 damping, split, high, lows;
 
     explicit DampingLanes(PlateReverb& owner) noexcept
-        : plate(owner), damped(_mm_setr_ps(owner.sides[0].dampingState, owner.sides[1].dampingState, 0.0f, 0.0f)),
-          low(_mm_setr_ps(owner.sides[0].splitState, owner.sides[1].splitState, 0.0f, 0.0f)),
-          damping(_mm_set1_ps(owner.dampingCoefficient)), split(_mm_set1_ps(owner.splitCoefficient)),
-          high(_mm_set1_ps(owner.highGain)), lows(_mm_set1_ps(owner.lowGainRatio))
+        : plate(owner), damped(dsp::Float4::pair(owner.sides[0].dampingState, owner.sides[1].dampingState)),
+          low(dsp::Float4::pair(owner.sides[0].splitState, owner.sides[1].splitState)), damping(owner.dampingCoefficient),
+          split(owner.splitCoefficient), high(owner.highGain), lows(owner.lowGainRatio)
     {
     }
     ~DampingLanes()
     {
-        plate.sides[0].dampingState = _mm_cvtss_f32(damped);
-        plate.sides[1].dampingState = _mm_cvtss_f32(_mm_shuffle_ps(damped, damped, _MM_SHUFFLE(1, 1, 1, 1)));
-        plate.sides[0].splitState = _mm_cvtss_f32(low);
-        plate.sides[1].splitState = _mm_cvtss_f32(_mm_shuffle_ps(low, low, _MM_SHUFFLE(1, 1, 1, 1)));
+        damped.storePair(&plate.sides[0].dampingState, &plate.sides[1].dampingState);
+        low.storePair(&plate.sides[0].splitState, &plate.sides[1].splitState);
     }
     DampingLanes(const DampingLanes&) = delete;
     DampingLanes& operator=(const DampingLanes&) = delete;
 
     void step(int k) noexcept
     {
-        const __m128 in = _mm_unpacklo_ps(_mm_load_ss(plate.delayed[0] + k), _mm_load_ss(plate.delayed[1] + k));
-        damped = _mm_add_ps(damped, _mm_mul_ps(_mm_sub_ps(in, damped), damping));
-        low = _mm_add_ps(low, _mm_mul_ps(_mm_sub_ps(damped, low), split));
-        const __m128 out = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(damped, low), high), _mm_mul_ps(low, lows));
-        _mm_store_ss(plate.dampedSignal[0] + k, out);
-        _mm_store_ss(plate.dampedSignal[1] + k, _mm_shuffle_ps(out, out, _MM_SHUFFLE(1, 1, 1, 1)));
+        const auto in = dsp::Float4::loadPair(plate.delayed[0] + k, plate.delayed[1] + k);
+        damped = damped + (in - damped) * damping;
+        low = low + (damped - low) * split;
+        ((damped - low) * high + low * lows).storePair(plate.dampedSignal[0] + k, plate.dampedSignal[1] + k);
     }
 };
-#endif
 
 // The modulated allpasses' read distances for one pass: the modulators' swing plus the
 // allpass length, counted from the write position at the pass's start. Passes that start no
@@ -618,55 +588,51 @@ struct PlateReverb::DampingLanes
 bool PlateReverb::modulatedReads(int count, bool withDamping) noexcept
 {
     modulators.setSpeed(speedFactor);
-#if CORVANE_SSE2
     if (modulators.staysInSegments(count))
     {
         // The operations of the modulators' advance and setModulatedRead, a side per lane, and
         // when asked those of dampBothSides: two independent recursions in one loop, each
         // running while the other waits on its latency.
+        using dsp::Double2;
         DampingLanes dampingLanes(*this);
         auto& m = modulators;
-        const __m128d one = _mm_set1_pd(1.0), half = _mm_set1_pd(0.5);
-        const __m128d excursion = _mm_set1_pd(excursionSamples), depth = _mm_set1_pd(depthFactor);
-        const __m128d lengths = _mm_setr_pd(sides[0].modulatedLength, sides[1].modulatedLength);
-        const __m128d maxDelays = _mm_setr_pd(sides[0].modulated.size() - 2, sides[1].modulated.size() - 2);
-        const __m128d step = _mm_loadu_pd(m.step), stepCos = _mm_loadu_pd(m.stepCos), stepSin = _mm_loadu_pd(m.stepSin);
-        const __m128d from = _mm_loadu_pd(m.previous);
-        const __m128d span = _mm_sub_pd(_mm_loadu_pd(m.target), from);
-        __m128d phase = _mm_loadu_pd(m.phase), c = _mm_loadu_pd(m.cosPhase), s = _mm_loadu_pd(m.sinPhase);
-        __m128d index = _mm_setzero_pd(), lowest = maxDelays, highest = _mm_setzero_pd();
+        const Double2 one(1.0), half(0.5), excursion(excursionSamples), depth(depthFactor);
+        const auto lengths = Double2::pair(sides[0].modulatedLength, sides[1].modulatedLength);
+        const auto maxDelays = Double2::pair(sides[0].modulated.size() - 2, sides[1].modulated.size() - 2);
+        const auto step = Double2::load(m.step), stepCos = Double2::load(m.stepCos), stepSin = Double2::load(m.stepSin);
+        const auto from = Double2::load(m.previous);
+        const auto span = Double2::load(m.target) - from;
+        auto phase = Double2::load(m.phase), c = Double2::load(m.cosPhase), s = Double2::load(m.sinPhase);
+        auto index = Double2::zero(), lowest = maxDelays, highest = Double2::zero();
         for (int k = 0; k < count; ++k)
         {
-            phase = _mm_add_pd(phase, step);
-            const __m128d rotated = _mm_sub_pd(_mm_mul_pd(c, stepCos), _mm_mul_pd(s, stepSin));
-            s = _mm_add_pd(_mm_mul_pd(s, stepCos), _mm_mul_pd(c, stepSin));
+            phase = phase + step;
+            const Double2 rotated = c * stepCos - s * stepSin;
+            s = s * stepCos + c * stepSin;
             c = rotated;
-            const __m128d value = _mm_add_pd(from, _mm_mul_pd(span, _mm_sub_pd(half, _mm_mul_pd(half, c))));
-            __m128d d = _mm_sub_pd(_mm_add_pd(_mm_mul_pd(_mm_mul_pd(value, excursion), depth), lengths), index);
-            d = _mm_min_pd(_mm_max_pd(d, one), maxDelays); // a NaN reads 1, as in setModulatedRead
-            const __m128i whole = _mm_cvttpd_epi32(d);
-            const __m128d wholeValue = _mm_cvtepi32_pd(whole);
-            const __m128 fraction = _mm_cvtpd_ps(_mm_sub_pd(d, wholeValue));
-            sides[0].readWhole[k] = _mm_cvtsi128_si32(whole);
-            sides[1].readWhole[k] = _mm_cvtsi128_si32(_mm_shuffle_epi32(whole, _MM_SHUFFLE(1, 1, 1, 1)));
-            sides[0].readFraction[k] = _mm_cvtss_f32(fraction);
-            sides[1].readFraction[k] = _mm_cvtss_f32(_mm_shuffle_ps(fraction, fraction, _MM_SHUFFLE(1, 1, 1, 1)));
-            lowest = _mm_min_pd(lowest, wholeValue);
-            highest = _mm_max_pd(highest, wholeValue);
-            index = _mm_add_pd(index, one);
+            const Double2 value = from + span * (half - half * c);
+            // A NaN reads 1, as in setModulatedRead.
+            const Double2 d = min(max(value * excursion * depth + lengths - index, one), maxDelays);
+            const auto whole = dsp::Int2::truncate(d);
+            const Double2 wholeValue = whole.toDouble();
+            sides[0].readWhole[k] = whole.lane0();
+            sides[1].readWhole[k] = whole.lane1();
+            (d - wholeValue).narrow().storePair(sides[0].readFraction + k, sides[1].readFraction + k);
+            lowest = min(lowest, wholeValue);
+            highest = max(highest, wholeValue);
+            index = index + one;
             if (withDamping)
                 dampingLanes.step(k);
         }
-        _mm_storeu_pd(m.phase, phase);
-        _mm_storeu_pd(m.cosPhase, c);
-        _mm_storeu_pd(m.sinPhase, s);
-        sides[0].nearestRead = _mm_cvtsd_si32(lowest);
-        sides[1].nearestRead = _mm_cvtsd_si32(_mm_unpackhi_pd(lowest, lowest));
-        sides[0].farthestRead = _mm_cvtsd_si32(highest);
-        sides[1].farthestRead = _mm_cvtsd_si32(_mm_unpackhi_pd(highest, highest));
+        phase.store(m.phase);
+        c.store(m.cosPhase);
+        s.store(m.sinPhase);
+        sides[0].nearestRead = static_cast<int>(lowest.lane0());
+        sides[1].nearestRead = static_cast<int>(lowest.lane1());
+        sides[0].farthestRead = static_cast<int>(highest.lane0());
+        sides[1].farthestRead = static_cast<int>(highest.lane1());
         return withDamping;
     }
-#endif
     for (auto& side : sides)
     {
         side.nearestRead = side.modulated.size();
@@ -725,22 +691,20 @@ void PlateReverb::modulatedAllpass(size_t s, const float* feedback, int count) n
     // b, a (tap(i + 2) .. tap(i - 1)) in order from readWindow + farthest - i.
     side.modulated.readBlock(farthest + 2, readWindow, windowLength);
     int k = 0;
-#if CORVANE_SSE2
     using dsp::Float4;
     const Float4 gain(highGain), diffusion(modulatedDiffusion);
     for (; k + 4 <= count; k += 4)
     {
-        __m128 d = _mm_loadu_ps(readWindow + (farthest - side.readWhole[k]));
-        __m128 c = _mm_loadu_ps(readWindow + (farthest - side.readWhole[k + 1]));
-        __m128 b = _mm_loadu_ps(readWindow + (farthest - side.readWhole[k + 2]));
-        __m128 a = _mm_loadu_ps(readWindow + (farthest - side.readWhole[k + 3]));
-        _MM_TRANSPOSE4_PS(d, c, b, a);
-        const Float4 x = Float4(_mm_loadu_ps(input + k)) + gain * Float4(_mm_loadu_ps(feedback + k));
-        const Float4 y = dsp::interpolateCubic<Float4>(a, b, c, d, _mm_loadu_ps(side.readFraction + k)) - diffusion * x;
-        _mm_storeu_ps(written + k, (x + diffusion * y).v);
-        _mm_storeu_ps(z + k, y.v);
+        auto d = Float4::load(readWindow + (farthest - side.readWhole[k]));
+        auto c = Float4::load(readWindow + (farthest - side.readWhole[k + 1]));
+        auto b = Float4::load(readWindow + (farthest - side.readWhole[k + 2]));
+        auto a = Float4::load(readWindow + (farthest - side.readWhole[k + 3]));
+        dsp::transpose(d, c, b, a);
+        const Float4 x = Float4::load(input + k) + gain * Float4::load(feedback + k);
+        const Float4 y = dsp::interpolateCubic(a, b, c, d, Float4::load(side.readFraction + k)) - diffusion * x;
+        (x + diffusion * y).store(written + k);
+        y.store(z + k);
     }
-#endif
     for (; k < count; ++k)
     {
         const float* p = readWindow + (farthest - side.readWhole[k]);
@@ -752,28 +716,12 @@ void PlateReverb::modulatedAllpass(size_t s, const float* feedback, int count) n
     side.modulated.pushBlock(written, count);
 }
 
-// Both halves' two-band damping over one pass (DampingLanes where the processor has SSE2).
+// Both halves' two-band damping over one pass.
 void PlateReverb::dampBothSides(int count) noexcept
 {
-#if CORVANE_SSE2
     DampingLanes lanes(*this);
     for (int k = 0; k < count; ++k)
         lanes.step(k);
-#else
-    for (size_t s = 0; s < 2; ++s)
-    {
-        auto& side = sides[s];
-        float damped = side.dampingState, low = side.splitState;
-        for (int k = 0; k < count; ++k)
-        {
-            damped += (delayed[s][k] - damped) * dampingCoefficient;
-            low += (damped - low) * splitCoefficient;
-            dampedSignal[s][k] = (damped - low) * highGain + low * lowGainRatio;
-        }
-        side.dampingState = damped;
-        side.splitState = low;
-    }
-#endif
 }
 
 // One output channel's early diffusion and taps over a pass into outputMix, added in tap
@@ -801,19 +749,18 @@ void PlateReverb::mixTaps(int o, int count) noexcept
         return;
     }
     int k = 0;
-#if CORVANE_SSE2
-    __m128 signs[numTapsPerOutput];
+    using dsp::Float4;
+    Float4 signs[numTapsPerOutput];
     for (size_t t = 0; t < outputTaps.size(); ++t)
-        signs[t] = _mm_set1_ps(outputTaps[t].sign);
-    const __m128 weight = _mm_set1_ps(earlyWeight), level = _mm_set1_ps(outputLevel);
+        signs[t] = Float4(outputTaps[t].sign);
+    const Float4 weight(earlyWeight), level(outputLevel);
     for (; k + 4 <= count; k += 4)
     {
-        __m128 sum = _mm_mul_ps(weight, _mm_loadu_ps(early[o] + k));
+        Float4 sum = weight * Float4::load(early[o] + k);
         for (size_t t = 0; t < outputTaps.size(); ++t)
-            sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(tapSamples[t] + k), signs[t]));
-        _mm_storeu_ps(acc + k, _mm_mul_ps(sum, level));
+            sum = sum + Float4::load(tapSamples[t] + k) * signs[t];
+        (sum * level).store(acc + k);
     }
-#endif
     for (; k < count; ++k)
     {
         float sum = earlyWeight * early[o][k];
@@ -824,10 +771,9 @@ void PlateReverb::mixTaps(int o, int count) noexcept
 }
 
 // The cut filters and the tone low-pass over one pass of outputMix, in place; the two
-// channels side by side where the processor allows.
+// channels side by side.
 void PlateReverb::filterOutput(int numChannels, int count) noexcept
 {
-#if CORVANE_SSE2
     if (numChannels == 2)
     {
         const auto low = cutBlendFor(cutFilters.getLowCutEnable()), high = cutBlendFor(cutFilters.getHighCutEnable());
@@ -850,7 +796,6 @@ void PlateReverb::filterOutput(int numChannels, int count) noexcept
         }
         return;
     }
-#endif
     for (int o = 0; o < numChannels; ++o)
         for (int k = 0; k < count; ++k)
         {
@@ -859,37 +804,32 @@ void PlateReverb::filterOutput(int numChannels, int count) noexcept
         }
 }
 
-#if CORVANE_SSE2
 // filterOutput of both channels with each cut section's blend fixed for the pass. A section
 // left out still runs, so that it is ready when it fades in; one fully in replaces x by
 // x + (out - x), as the partial blend does with its enable at 1.
 template <PlateReverb::CutBlend lowBlend, PlateReverb::CutBlend highBlend>
 void PlateReverb::filterOutputPair(int count) noexcept
 {
+    using dsp::Double2;
+    using dsp::Float4;
     dsp::BiquadPair lowCut(cutFilters.getLowCutSection()), highCut(cutFilters.getHighCutSection()), toneCut(toneLowPass);
-    const __m128 lowCutEnable = _mm_set1_ps(cutFilters.getLowCutEnable());
-    const __m128 highCutEnable = _mm_set1_ps(cutFilters.getHighCutEnable());
-    const auto blend = [](auto mode, __m128 x, __m128 out, __m128 enable) {
+    const Float4 lowCutEnable(cutFilters.getLowCutEnable()), highCutEnable(cutFilters.getHighCutEnable());
+    const auto blend = [](auto mode, Float4 x, Float4 out, Float4 enable) {
         if constexpr (decltype(mode)::value == CutBlend::off)
             return x;
         else if constexpr (decltype(mode)::value == CutBlend::full)
-            return _mm_add_ps(x, _mm_sub_ps(out, x));
+            return x + (out - x);
         else
-            return _mm_add_ps(x, _mm_mul_ps(_mm_sub_ps(out, x), enable));
+            return x + (out - x) * enable;
     };
     for (int k = 0; k < count; ++k)
     {
-        __m128 x = _mm_unpacklo_ps(_mm_load_ss(outputMix[0] + k), _mm_load_ss(outputMix[1] + k));
-        const __m128 lowCutOut = _mm_cvtpd_ps(lowCut.process(_mm_cvtps_pd(x)));
-        x = blend(std::integral_constant<CutBlend, lowBlend> {}, x, lowCutOut, lowCutEnable);
-        const __m128 highCutOut = _mm_cvtpd_ps(highCut.process(_mm_cvtps_pd(x)));
-        x = blend(std::integral_constant<CutBlend, highBlend> {}, x, highCutOut, highCutEnable);
-        x = _mm_cvtpd_ps(toneCut.process(_mm_cvtps_pd(x)));
-        _mm_store_ss(outputMix[0] + k, x);
-        _mm_store_ss(outputMix[1] + k, _mm_shuffle_ps(x, x, _MM_SHUFFLE(1, 1, 1, 1)));
+        auto x = Float4::loadPair(outputMix[0] + k, outputMix[1] + k);
+        x = blend(std::integral_constant<CutBlend, lowBlend> {}, x, lowCut.process(Double2::widen(x)).narrow(), lowCutEnable);
+        x = blend(std::integral_constant<CutBlend, highBlend> {}, x, highCut.process(Double2::widen(x)).narrow(), highCutEnable);
+        toneCut.process(Double2::widen(x)).narrow().storePair(outputMix[0] + k, outputMix[1] + k);
     }
 }
-#endif
 
 PlateReverb::CutBlend PlateReverb::cutBlendFor(float enable) noexcept
 {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "dsp/Allpass.h"
@@ -130,7 +131,7 @@ private:
         dsp::GainRamp inputGain, wetGain;
     };
 
-    struct DampingLanes; // both halves' damping side by side, where the processor has SSE2
+    struct DampingLanes; // both halves' damping side by side
 
     float processPass(const Block& block, int first, int count) noexcept;
     void preDelayPass(int count) noexcept;

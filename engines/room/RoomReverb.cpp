@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "engines/room/RoomReverb.h"
 
 #include "dsp/Dwell.h"
@@ -389,33 +390,34 @@ void RoomReverb::waitForShapedResponses() noexcept
 void RoomReverb::process(const float* const* input, float* const* output, int numChannels, int numSamples,
                          dsp::GainRamp inputGain, dsp::GainRamp wetGain) noexcept
 {
-    if (numChannels <= 0 || numSamples <= 0 || chunkSize != preparedChunkSamples)
+    // Unprepared, the engine gives nothing.
+    if (chunkSize != preparedChunkSamples)
         return;
+    // New responses are taken at the start of every block, idle or not (taking them does not
+    // wake the engine).
+    dsp::runEngineFrame(
+        cutFilters, idleTracker, numChannels, numSamples, inputGain, chunkSize,
+        [&](int) {
+            takeShapedResponses();
+            processQuiet(numSamples);
+        },
+        [&] {
+            takeShapedResponses();
+            if (tone.glide(dsp::glideFraction(numSamples, sampleRate)))
+                setTone(tone.current);
+        },
+        [&](int channelsUsed, int first, int count) {
+            return processChunk(input, output, channelsUsed, first, count, numSamples, inputGain, wetGain);
+        },
+        [&] { reset(); });
+}
 
-    cutFilters.advance(numSamples, false);
+void RoomReverb::takeShapedResponses() noexcept
+{
     if (offlineRendering)
         waitForShapedResponses();
     else
         pickUpShapedResponses();
-
-    if (idleTracker.canSkip(inputGain))
-    {
-        processQuiet(numSamples);
-        return;
-    }
-
-    if (tone.glide(dsp::glideFraction(numSamples, sampleRate)))
-        setTone(tone.current);
-
-    float peak = 0.0f;
-    for (int offset = 0; offset < numSamples; offset += chunkSize)
-    {
-        const int length = std::min(chunkSize, numSamples - offset);
-        peak = std::max(peak, processChunk(input, output, numChannels, offset, length, numSamples, inputGain, wetGain));
-    }
-
-    if (idleTracker.endBlock(inputGain, peak, numSamples))
-        reset();
 }
 
 void RoomReverb::processQuiet(int numSamples) noexcept

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "dsp/Biquad.h"
@@ -85,6 +86,8 @@ private:
     juce::AudioBuffer<float> atHostRate(const juce::AudioBuffer<float>& response) const;
     void waitForShapedResponses() noexcept;
     void processQuiet(int numSamples) noexcept;
+    // Waits for (offline) or picks up (in real time) the shaper's new responses.
+    void takeShapedResponses() noexcept;
     void setTone(float tone) noexcept;
     float processChunk(const float* const* input, float* const* output, int numChannels, int offset, int length,
                        int numSamples, dsp::GainRamp inputGain, dsp::GainRamp wetGain) noexcept;

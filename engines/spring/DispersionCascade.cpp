@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "engines/spring/DispersionCascade.h"
 
 #include <juce_dsp/juce_dsp.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "engines/spring/SpringReverb.h"
 
 #include "dsp/Dwell.h"
@@ -298,29 +299,14 @@ void SpringReverb::setTone(float newTone) noexcept
 void SpringReverb::process(float* const* channels, int numChannels, int numSamples, dsp::GainRamp input,
                            dsp::GainRamp dry, dsp::GainRamp wet) noexcept
 {
-    if (numChannels <= 0 || numSamples <= 0)
-        return;
-    const int channelsUsed = std::min(numChannels, 2);
-
-    cutFilters.advance(numSamples, false);
-
-    if (idleTracker.canSkip(input))
-    {
-        processQuiet(channels, channelsUsed, numSamples, dry);
-        return;
-    }
-
-    glideSlowSettings(numSamples);
-
-    float peak = 0.0f;
-    for (int first = 0; first < numSamples; first += framesPerPass)
-    {
-        const int count = std::min(framesPerPass, numSamples - first);
-        peak = std::max(peak, processPass(channels, channelsUsed, first, count, numSamples, input, dry, wet));
-    }
-
-    if (idleTracker.endBlock(input, peak, numSamples))
-        reset();
+    dsp::runEngineFrame(
+        cutFilters, idleTracker, numChannels, numSamples, input, framesPerPass,
+        [&](int channelsUsed) { processQuiet(channels, channelsUsed, numSamples, dry); },
+        [&] { glideSlowSettings(numSamples); },
+        [&](int channelsUsed, int first, int count) {
+            return processPass(channels, channelsUsed, first, count, numSamples, input, dry, wet);
+        },
+        [&] { reset(); });
 }
 
 void SpringReverb::processQuiet(float* const* channels, int numChannels, int numSamples, dsp::GainRamp dry) noexcept

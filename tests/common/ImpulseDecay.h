@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // An engine type heard through the whole plug-in: an impulse with the mix at 100 %, measured

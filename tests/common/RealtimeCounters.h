@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Counts, per thread, the heap allocations and the blocking mutex locks made between two

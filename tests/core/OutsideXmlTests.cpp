@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // XML from outside (host state, preset files) is refused where JUCE 7's reader would never
 // return, and otherwise reads exactly as JUCE reads it.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bytes from outside become a String of well-formed UTF-8: every byte that does not begin a
 // well-formed sequence reads as '?', so the String's own byte count matches what it holds and
 // copying it stays inside its memory.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Behaviour of the summed wet signal on the wide path: width and ducking, measured on the
 // spring's real output.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "dsp/CutFilterPair.h"
 #include "dsp/Random.h"
 #include "tests/dsp/SignalMeasure.h"

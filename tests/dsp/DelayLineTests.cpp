@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "dsp/Allpass.h"
 #include "dsp/DelayLine.h"
 #include "dsp/Random.h"

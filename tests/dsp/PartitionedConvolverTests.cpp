@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The partitioned convolver against a direct convolution, for responses that end in the head,
 // in the first level or reach the last, called with every kind of block size, and across
 // response swaps (crossfaded and immediate).

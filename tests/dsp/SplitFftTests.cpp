@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The split-array FFT against a discrete Fourier transform summed in double precision, and
 // inverse after forward returning the input times the size, over every order the room's
 // convolver uses (and the smallest the transform takes).

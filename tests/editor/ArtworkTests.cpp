@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Checks the committed faceplate artwork against the layout it was made with: sizes, where
 // the lit and alternate layers may hold pixels, the lever strips and the knob caps.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lever switch: where it takes the pointer, clicks against drags, three-position steps,
 // the animation and its film-strip frames, the pressed look, and the gestures a host sees.
 

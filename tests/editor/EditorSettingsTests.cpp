@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor settings file: where it lives, what a missing or odd value reads as, saving at
 // once, sharing between editors, and saving what was set when the last editor lets go.
 

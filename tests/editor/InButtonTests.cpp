@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The IN button: where it takes the pointer, its lamp and glow at the editor's lamp level,
 // the pressed look, and IN and POWER moving together through the processor.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The faceplate knob's geometry and pointer arithmetic, checked on the shipped layout and on
 // small hand-made scales, without any window.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The faceplate's look-and-feel, typeface and printed legend, drawn into images.
 
 #include "editor/FaceplateLookAndFeel.h"

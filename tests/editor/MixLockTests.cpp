@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The MIX padlock: where it sits, still clicks against moved ones, its drawing, and a locked
 // mix kept through factory, user and sibling preset loads and through the host state.
 

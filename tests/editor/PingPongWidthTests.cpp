@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The delay's ping-pong width link: choosing mode 1 by hand opens the width fully, inside its
 // own gesture; automation, other modes and a missing parameter leave the width alone.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hall heard through the whole plug-in: an impulse at the Hall type with the mix at 100 %
 // rings out at the rate the decay knob asks for, measured per octave band on the rendered
 // output by Schroeder backward integration.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Guards speed work on the hall: a fixed render through every part of the engine must come
 // out bit-identical to the one recorded from the plain per-sample code. Any change to the
 // arithmetic, its order or its precision changes the fingerprint.

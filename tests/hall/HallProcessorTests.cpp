@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hall as a user hears it: a plucked phrase through the whole plug-in at the Hall type,
 // mono and stereo, at the mix a user would set.
 #include "../common/PluckedPhrase.h"

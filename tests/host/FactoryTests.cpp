@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads the VST3 factory of the built module directly, as a host's scanner does.
 
 #include "CorvaneBuildPaths.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built VST3 bundle under a random host: rates, layouts and block sizes change between
 // runs, every parameter is automated through the host's parameter queue (so the plug-in
 // receives it in its process call, on the audio thread) and the input is hostile; states

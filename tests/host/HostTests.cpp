@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loads the built VST3 bundle through JUCE's VST3 host and checks what a DAW sees.
 
 #include "CorvaneBuildPaths.h"

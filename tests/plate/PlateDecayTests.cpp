@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plate heard through the whole plug-in: an impulse at the Plate type with the mix at
 // 100 % rings out at the rate the decay knob asks for, measured per octave band on the
 // rendered output by Schroeder backward integration; and the engine on its own, for the ratio

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A golden render of the plate: every setting the engine has, moved while it runs, hashed
 // bit for bit. It guards speed work on the engine: a faster version must give exactly the
 // same samples. The hashes were taken from the plain per-sample version of the engine, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plate as a user hears it: through the whole plug-in at the Plate type, a plucked phrase
 // at a usual mix, and the crossfades into and out of the plate.
 #include "../common/PluckedPhrase.h"

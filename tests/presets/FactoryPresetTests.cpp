@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The factory list, the host's program list built on it, and the preset identity in the
 // host state.
 

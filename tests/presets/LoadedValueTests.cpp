@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the host holds of every parameter after a full parameter set was loaded over values
 // the host had set off the parameters' grids, and the modified mark such values leave.
 

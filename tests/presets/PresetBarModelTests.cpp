@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The preset bar's decisions without a window: zones, the shown name, what SAVE and the save
 // dialog do, loading and deleting from the menus, the menus' contents and the help layout.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Preset files: listing, loading this product's and the sibling products' files, saving
 // with its messages and file-name rules, and stepping through the list.
 

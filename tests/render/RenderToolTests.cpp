@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // corvane-render run as a user runs it: the built program as a child process, with files in
 // a temporary folder, checked by reading back what it wrote.
 
@@ -59,10 +60,10 @@ protected:
 
     juce::File file(const juce::String& name) const { return folder.getChildFile(name); }
 
-    // Runs the tool on the build's own bundle.
-    static RunResult run(const juce::StringArray& arguments)
+    // Runs the tool on one of the build's own bundles.
+    static RunResult run(const juce::StringArray& arguments, const char* bundle = CORVANE_VST3_BUNDLE_PATH)
     {
-        juce::StringArray command { CORVANE_RENDER_TOOL_PATH, "--plugin", CORVANE_VST3_BUNDLE_PATH };
+        juce::StringArray command { CORVANE_RENDER_TOOL_PATH, "--plugin", bundle };
         command.addArray(arguments);
 
         juce::ChildProcess process;
@@ -336,6 +337,41 @@ TEST_F(RenderTool, StateSavedAfterSettingsRendersTheSameAsTheSettings)
     EXPECT_EQ(currentText("reverbMix"), "55 %");
     EXPECT_EQ(currentText("outputGain"), "-3.0 dB");
 }
+
+#ifdef CORVANE_LV2_BUNDLE_PATH
+// A project moved between formats: the state either bundle saves restores the same sound in
+// the other.
+TEST_F(RenderTool, StateFilesCarryTheSoundBetweenTheVst3AndTheLv2Bundle)
+{
+    const auto input = writeInput("in.wav", 2, 48000.0);
+    const auto fromVst3 = file("vst3.state");
+    const auto fromLv2 = file("lv2.state");
+    ASSERT_EQ(run({ "--set", "reverbType=Room", "--set", "reverbMix=60", "--set", "roomSize=8", "--state-out", fromVst3.getFullPathName() }).exitCode, 0);
+    const auto resaved = run({ "--state-in", fromVst3.getFullPathName(), "--state-out", fromLv2.getFullPathName() }, CORVANE_LV2_BUNDLE_PATH);
+    ASSERT_EQ(resaved.exitCode, 0) << resaved.output;
+
+    auto render = [&](const juce::File& state, const char* bundle, const juce::String& name) {
+        const auto result = run({ "--state-in", state.getFullPathName(), "--float", "--tail", "1", input.getFullPathName(), file(name).getFullPathName() }, bundle);
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        return readAudio(file(name));
+    };
+    const auto reference = render(fromVst3, CORVANE_VST3_BUNDLE_PATH, "vst3.wav");
+    const auto renders = { render(fromVst3, CORVANE_LV2_BUNDLE_PATH, "vst3-state-in-lv2.wav"),
+                           render(fromLv2, CORVANE_VST3_BUNDLE_PATH, "lv2-state-in-vst3.wav"),
+                           render(fromLv2, CORVANE_LV2_BUNDLE_PATH, "lv2.wav") };
+    ASSERT_TRUE(reference.has_value());
+    const float peak = reference->samples.getMagnitude(0, reference->samples.getNumSamples());
+    ASSERT_GT(peak, 0.01f);
+    for (const auto& other : renders)
+    {
+        ASSERT_TRUE(other.has_value());
+        ASSERT_EQ(other->samples.getNumSamples(), reference->samples.getNumSamples());
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < reference->samples.getNumSamples(); ++i)
+                ASSERT_NEAR(other->samples.getSample(ch, i), reference->samples.getSample(ch, i), 1.0e-6f * peak) << "channel " << ch << " sample " << i;
+    }
+}
+#endif
 
 TEST_F(RenderTool, ListShowsEveryParameterAndThePresets)
 {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decay times measured on rendered responses (Schroeder backward integration): the shaped
 // responses, and the room heard through the whole plug-in at the Room type.
 #include "../core/ProcessorHarness.h"

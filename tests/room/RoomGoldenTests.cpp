@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A golden render of the room: every setting the engine has, moved while it runs, hashed bit
 // for bit. It guards speed work on the engine and its convolver: a faster version must give
 // exactly the same samples. Rendered offline, so each decay change waits for its responses

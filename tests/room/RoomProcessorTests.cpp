@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The room inside the processor: offline renders that do not depend on thread timing, and
 // processors that come and go without leaving threads behind.
 #include "../core/ProcessorHarness.h"

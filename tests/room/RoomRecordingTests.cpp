@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The committed room recordings are exactly what their generator makes, in the format the
 // engine reads.
 #include "rooms/RoomRecordings.h"

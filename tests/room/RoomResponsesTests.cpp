@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The room responses: how files are read into six responses, what the analysis measures and
 // how shaping keeps, tapers or extends them.
 #include "RoomTestSignals.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The room engine alone: a Dirac returns the recordings (true stereo, no latency), the size
 // control runs only the pairs it needs and blends them with equal power, and the shaper's
 // hand-off never holds up the audio side.

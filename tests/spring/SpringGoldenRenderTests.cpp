@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Guards speed work on the spring: a fixed render through every part of the engine must come
 // out bit-identical to the one recorded before the work. Any change to the arithmetic, its
 // order or its precision changes the fingerprint.
 #include "../common/EngineSignals.h"
+#include "../common/SampleFingerprint.h"
 #include "engines/spring/SpringReverb.h"
 
 #include <gtest/gtest.h>
@@ -18,27 +20,7 @@ namespace
 {
 using dsp::GainRamp;
 
-// FNV-1a over the bit patterns of the samples.
-struct Fingerprint
-{
-    std::uint64_t hash = 14695981039346656037ULL;
-    double energy = 0.0;
-
-    void add(const std::vector<float>& samples)
-    {
-        for (const float x : samples)
-        {
-            std::uint32_t bits;
-            std::memcpy(&bits, &x, sizeof bits);
-            for (int byte = 0; byte < 4; ++byte)
-            {
-                hash ^= (bits >> (8 * byte)) & 0xffu;
-                hash *= 1099511628211ULL;
-            }
-            energy += static_cast<double>(x) * x;
-        }
-    }
-};
+using Fingerprint = testing::SampleFingerprint;
 
 // Calls of these lengths in turn: whole sub-blocks, odd remainders and single samples.
 constexpr int callLengths[] = { 32, 32, 13, 1, 32, 7, 32, 32, 19 };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The spring as a user hears it: a plucked phrase through the whole plug-in at the Spring
 // type, mono and stereo.
 #include "../common/PluckedPhrase.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The processor driven as a careless host and a busy user drive it at once: random
 // automation of every parameter at random moments, random block sizes, sample rates and
 // layouts, hostile input, type changes every few milliseconds, and preset loads and state

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A host session's worth of instances: a hundred processors made and destroyed on the
 // message thread, some while others play on an audio thread, each with the room's shaper
 // thread and the process-wide update context (whose check stays offline in tests).

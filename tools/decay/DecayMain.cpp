@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // corvane-decay: prints the decay times (T20 and T30 by Schroeder backward integration) of an
 // impulse response file, broadband and per octave band.
 
 #include "analysis/DecayAnalysis.h"
+#include "tools/ToolVersion.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -21,7 +23,14 @@ A fit is shown as "-" when the response does not fall far enough before it ends 
 range column: how far its last 10 ms lie below its loudest 10 ms).
 
 Exit status: 0 done; 1 the file could not be read; 2 wrong arguments.
+
+Options:
+  --help, -h   this text
+  --version    the tool's version and the product's it ships with
 )";
+
+// Raised when the arguments or the report change.
+const char* const toolVersion = "1.0.0";
 
 std::string seconds(const corvane::analysis::DecayFit& fit)
 {
@@ -51,6 +60,11 @@ void printBand(const corvane::analysis::BandDecay& band)
 
 int main(int argc, char* argv[])
 {
+    if (argc == 2 && std::string(argv[1]) == "--version")
+    {
+        std::fputs(corvane::tools::versionText("corvane-decay", toolVersion).c_str(), stdout);
+        return 0;
+    }
     if (argc != 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h" || argv[1][0] == '-')
     {
         const bool asked = argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h");

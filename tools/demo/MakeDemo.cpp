@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // corvane-make-demo: synthesises the dry demo material that tools/render-demo.sh plays
 // through the plug-in (a plucked phrase and a drum hit) and an impulse for measuring the
 // engines' responses, stereo, 48 kHz, 16-bit FLAC. The files are committed; this program is

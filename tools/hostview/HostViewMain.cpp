@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // corvane-hostview: opens the plug-in's editor from the built VST3 bundle in a desktop window,
 // the way a DAW opens it, after an optional preset and settings. For looking at the editor as a
 // user sees it (and for screenshots under Xvfb).

@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "CommandLine.h"
 
 #include "RenderError.h"
+#include "tools/ToolVersion.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -89,13 +91,15 @@ RenderOptions parseCommandLine(const std::vector<std::string>& arguments)
             options.quiet = true;
         else if (argument == "--help" || argument == "-h")
             options.help = true;
+        else if (argument == "--version")
+            options.version = true;
         else if (argument.size() > 1 && argument[0] == '-')
             throw usageError("unknown option '" + argument + "' (see --help)");
         else
             files.push_back(argument);
     }
 
-    if (options.help)
+    if (options.help || options.version)
         return options;
 
     const bool needsNoFiles = options.list || options.listPresets || !options.stateOutPath.empty();
@@ -114,10 +118,14 @@ RenderOptions parseCommandLine(const std::vector<std::string>& arguments)
 std::string usageText()
 {
     return R"(Usage: corvane-render [options] INPUT OUTPUT
-       corvane-render --list | --list-presets [options]
+  or:  corvane-render --list | --list-presets | --state-out FILE [options]
 
 Renders an audio file (WAV, AIFF or FLAC; mono or stereo) through the Corvane Reverb
-VST3 plug-in in offline mode and writes a WAV file at the input's sample rate.
+VST3 plug-in (or its LV2 bundle) in offline mode and writes a WAV file at the input's
+sample rate.
+
+Exit status: 0 done; 1 a file or the plug-in could not be used; 2 wrong options, preset,
+parameter or value.
 
 Options:
   --preset NAME|FILE   a factory preset by name, or a ".corvane-preset" file
@@ -127,18 +135,24 @@ Options:
   --tail auto|SECONDS  length rendered after the input ends; auto (default) stops once
                        the output stays below -90 dBFS, at most the plug-in's tail length
   --float              write 32-bit float samples (default 24-bit)
-  --state-in FILE      load a host state chunk before --preset and --set are applied
+  --state-in FILE      load a host state chunk (saved with either bundle) before --preset
+                       and --set are applied
   --state-out FILE     save the host state chunk after --preset and --set are applied;
                        INPUT and OUTPUT may then be left out
-  --plugin PATH        the VST3 bundle to load (default: the build's bundle, else the
-                       installed one in the user's or the system's VST3 folder)
+  --plugin PATH        the VST3 bundle, or on Linux the LV2 bundle (stereo only), to load
+                       (default: the build's VST3 bundle, else the one installed with
+                       this program, else one in the user's or the system's VST3 folder)
   --list               print the parameters (ranges, current values) and factory presets
   --list-presets       print the factory preset names, one per line
   --quiet, -q          no progress bar and no summary line
   --help, -h           this text
-
-Exit status: 0 done; 1 a file or the plug-in could not be used; 2 wrong options, preset,
-parameter or value.
+  --version            the tool's version and the plug-in's it ships with
 )";
+}
+
+std::string versionText()
+{
+    // Raised when the options or the output change.
+    return tools::versionText("corvane-render", "1.0.0");
 }
 } // namespace corvane::render

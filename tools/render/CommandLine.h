@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <optional>
@@ -22,6 +23,7 @@ struct RenderOptions
     bool listPresets = false;
     bool quiet = false;
     bool help = false;
+    bool version = false;
 };
 
 // Throws a usage RenderError for anything malformed.
@@ -29,4 +31,7 @@ RenderOptions parseCommandLine(const std::vector<std::string>& arguments);
 
 // The --help text.
 std::string usageText();
+
+// The --version text: the tool's version, then the product's.
+std::string versionText();
 } // namespace corvane::render

@@ -1,6 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "HostedPlugin.h"
 
-#include "CorvaneBuildPaths.h"
 #include "OutputFile.h"
 #include "RenderError.h"
 #include "core/ProductInfo.h"
@@ -17,9 +17,56 @@
 
 namespace corvane::render
 {
+// The build's bundle as a path from the hosting program's folder; every program that hosts
+// the plug-in defines it (corvane_use_hosted_plugin generates the definition).
+extern const char* const vst3BundleFromProgram;
+
 namespace
 {
 const char* const bundleName = "Corvane Reverb.vst3";
+#if JUCE_PLUGINHOST_LV2
+const juce::String lv2Uri = CORVANE_LV2_URI;
+#endif
+
+// The plug-in's own chunk inside a host's: JUCE's VST3 host keeps it in base64 under
+// "IComponent" of its XML; its LV2 host keeps the LV2 state as Turtle, where the plug-in's
+// wrapper stores the chunk in JUCE's base64 as the string property ending ":StateString".
+// Returns the range of the base64 text in the host chunk's text, or an empty range.
+juce::Range<int> encodedPluginChunk(const juce::String& hostText)
+{
+    const int key = hostText.indexOf(":StateString>");
+    const int open = key < 0 ? -1 : hostText.indexOfChar(key, '"');
+    const int close = open < 0 ? -1 : hostText.indexOfChar(open + 1, '"');
+    return close < 0 ? juce::Range<int>() : juce::Range<int>(open + 1, close);
+}
+
+std::unique_ptr<juce::XmlElement> vst3HostState(const juce::MemoryBlock& hostChunk)
+{
+    auto host = juce::AudioProcessor::getXmlFromBinary(hostChunk.getData(), static_cast<int>(hostChunk.getSize()));
+    return host != nullptr && host->hasTagName("VST3PluginState") && host->getChildByName("IComponent") != nullptr ? std::move(host)
+                                                                                                                  : nullptr;
+}
+
+// The plug-in's state inside either host's chunk, or nullptr.
+std::unique_ptr<juce::XmlElement> pluginStateIn(const juce::MemoryBlock& hostChunk)
+{
+    juce::String encoded;
+    if (const auto host = vst3HostState(hostChunk))
+    {
+        encoded = host->getChildByName("IComponent")->getAllSubText();
+    }
+    else
+    {
+        const auto text = hostChunk.toString();
+        const auto range = encodedPluginChunk(text);
+        encoded = text.substring(range.getStart(), range.getEnd());
+    }
+    juce::MemoryBlock chunk;
+    auto state = encoded.isNotEmpty() && chunk.fromBase64Encoding(encoded)
+                     ? juce::AudioProcessor::getXmlFromBinary(chunk.getData(), static_cast<int>(chunk.getSize()))
+                     : nullptr;
+    return state != nullptr && state->hasTagName("Parameters") ? std::move(state) : nullptr;
+}
 
 // Long enough for the asynchronous updates the plug-in posts after a change (the link
 // between its on switch and its bypass) to run.
@@ -178,10 +225,25 @@ float continuousValueFromText(const juce::String& id, const juce::String& text, 
 
 HostedPlugin::HostedPlugin(const juce::File& bundle, double sampleRate, int blockSize)
 {
-    formats.addFormat(new juce::VST3PluginFormat());
-
     if (!bundle.exists())
         throw fileError("plug-in not found: " + bundle.getFullPathName().toStdString() + " (build it, or name the bundle with --plugin)");
+
+    isLv2 = bundle.isDirectory() && bundle.getChildFile("manifest.ttl").existsAsFile();
+    if (isLv2)
+        findLv2(bundle);
+    else
+        findVst3(bundle);
+
+    juce::String error;
+    instance = formats.createPluginInstance(description, sampleRate, blockSize, error);
+    if (instance == nullptr)
+        throw fileError("the plug-in could not be loaded: " + error.toStdString());
+    mapParameterIds();
+}
+
+void HostedPlugin::findVst3(const juce::File& bundle)
+{
+    formats.addFormat(new juce::VST3PluginFormat());
 
     // JUCE's VST3 host opens a bundle folder itself on Linux; on Windows it wants the module
     // inside the bundle, as Windows hosts pass it.
@@ -196,25 +258,44 @@ HostedPlugin::HostedPlugin(const juce::File& bundle, double sampleRate, int bloc
     if (found.isEmpty())
         throw fileError("no VST3 plug-in in " + bundle.getFullPathName().toStdString());
     description = *found[0];
+}
 
-    juce::String error;
-    instance = formats.createPluginInstance(description, sampleRate, blockSize, error);
-    if (instance == nullptr)
-        throw fileError("the plug-in could not be loaded: " + error.toStdString());
+void HostedPlugin::findLv2(const juce::File& bundle)
+{
+#if JUCE_PLUGINHOST_LV2
+    // JUCE's LV2 host knows plug-ins by URI once it has read the bundles of a folder.
+    auto* format = new juce::LV2PluginFormat();
+    formats.addFormat(format);
+    juce::OwnedArray<juce::PluginDescription> found;
+    for (const auto& uri : format->searchPathsForPlugins(juce::FileSearchPath(bundle.getParentDirectory().getFullPathName()), false, false))
+        if (uri == lv2Uri)
+            format->findAllTypesForFile(found, uri);
+    if (found.isEmpty())
+        throw fileError("no " + std::string(product::name) + " LV2 plug-in (" + lv2Uri.toStdString() + ") in " + bundle.getFullPathName().toStdString());
+    description = *found[0];
+#else
+    throw fileError("this build hosts no LV2 plug-ins: " + bundle.getFullPathName().toStdString());
+#endif
+}
 
+void HostedPlugin::mapParameterIds()
+{
     // JUCE's VST3 wrapper gives each parameter the hash of its identifier as its VST3 id,
-    // with the sign bit cleared because some hosts dislike negative ids. The identifiers
-    // themselves come from the plug-in's state.
-    std::map<juce::String, juce::String> idsByVstId;
+    // with the sign bit cleared because some hosts dislike negative ids. Its LV2 wrapper names
+    // each one by the plug-in's URI, a colon and the identifier, which JUCE's LV2 host gives
+    // as the parameter id after "des:". The identifiers themselves come from the plug-in's state.
+    std::map<juce::String, juce::String> idsByHostId;
     const auto state = readPluginState();
     for (const auto* child : state->getChildIterator())
     {
         const auto id = child->getStringAttribute("id");
-        idsByVstId[juce::String(static_cast<juce::uint32>(id.hashCode()) & 0x7fffffffu)] = id;
+        const auto hostId = isLv2 ? "des:" + description.fileOrIdentifier + ":" + id
+                                  : juce::String(static_cast<juce::uint32>(id.hashCode()) & 0x7fffffffu);
+        idsByHostId[hostId] = id;
     }
     for (auto* parameter : instance->getParameters())
         if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(parameter))
-            if (const auto entry = idsByVstId.find(hosted->getParameterID()); entry != idsByVstId.end())
+            if (const auto entry = idsByHostId.find(hosted->getParameterID()); entry != idsByHostId.end())
                 parameters.push_back({ entry->second, parameter });
     if (parameters.empty())
         throw fileError("the plug-in's state names no parameters");
@@ -228,20 +309,35 @@ HostedPlugin::~HostedPlugin()
 
 juce::File HostedPlugin::findDefaultBundle()
 {
-    const juce::File candidates[] = {
-        juce::File(CORVANE_VST3_BUNDLE_PATH),
+    const auto toolFolder = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getParentDirectory();
+    // A path relative to the program, so an installed program names no folder of the
+    // machine it was built on (and finds no build bundle there).
+    const auto buildBundle = toolFolder.getChildFile(juce::String(vst3BundleFromProgram).replaceCharacter('/', juce::File::getSeparatorChar()));
 #if JUCE_WINDOWS
-        juce::File::getSpecialLocation(juce::File::globalApplicationsDirectory).getChildFile("Common Files/VST3").getChildFile(bundleName),
+    // Where the installer puts the bundle, and where every Windows host looks for it.
+    const auto commonFiles = juce::SystemStats::getEnvironmentVariable(
+        "CommonProgramFiles",
+        juce::File::getSpecialLocation(juce::File::globalApplicationsDirectory).getChildFile("Common Files").getFullPathName());
+    const juce::File candidates[] = {
+        buildBundle,
+        juce::File(commonFiles).getChildFile("VST3").getChildFile(bundleName),
+    };
 #else
+    const juce::File candidates[] = {
+        buildBundle,
+        // The bundle installed with this renderer: /usr/bin beside /usr/lib/vst3.
+        toolFolder.getChildFile("../lib/vst3").getChildFile(bundleName),
         juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile(".vst3").getChildFile(bundleName),
         juce::File("/usr/local/lib/vst3").getChildFile(bundleName),
         juce::File("/usr/lib/vst3").getChildFile(bundleName),
-#endif
     };
+#endif
     for (const auto& candidate : candidates)
         if (candidate.exists())
             return candidate;
-    return candidates[0];
+    // None there: name the one this renderer would have used, for the error message.
+    const bool runsFromBuild = buildBundle.getParentDirectory().getParentDirectory().getParentDirectory().isDirectory();
+    return runsFromBuild ? candidates[0] : candidates[1];
 }
 
 juce::StringArray HostedPlugin::getPresetNames()
@@ -347,10 +443,12 @@ HostedPlugin::ParameterRanges HostedPlugin::readParameterRanges()
 {
     // The state holds real-world values: read it with every parameter at each end of its
     // range, then put the original state back.
-    const auto original = readHostState();
+    const auto original = readHostChunk();
     auto valuesAt = [this](float normalised) {
         for (const auto& parameter : parameters)
             parameter.parameter->setValueNotifyingHost(normalised);
+        if (isLv2)
+            flushParameterChanges();
         return readPluginState();
     };
     const auto lowest = valuesAt(0.0f);
@@ -365,9 +463,7 @@ HostedPlugin::ParameterRanges HostedPlugin::readParameterRanges()
             ranges[parameter.id] = { low->getDoubleAttribute("value"), high->getDoubleAttribute("value") };
     }
 
-    juce::MemoryBlock chunk;
-    juce::AudioProcessor::copyXmlToBinary(*original, chunk);
-    instance->setStateInformation(chunk.getData(), static_cast<int>(chunk.getSize()));
+    instance->setStateInformation(original.getData(), static_cast<int>(original.getSize()));
     settle();
     return ranges;
 }
@@ -394,6 +490,10 @@ void HostedPlugin::setParameter(const juce::String& id, const juce::String& text
     parameter.setValueNotifyingHost(value);
     parameter.endChangeGesture();
     settle();
+    // JUCE's LV2 host sends the value with the next block, and prepares for a render with a
+    // new instance made from the plug-in's state: the value must be in that state first.
+    if (isLv2)
+        flushParameterChanges();
 }
 
 void HostedPlugin::loadState(const juce::File& file)
@@ -402,18 +502,21 @@ void HostedPlugin::loadState(const juce::File& file)
     if (!file.existsAsFile() || !file.loadFileAsData(chunk))
         throw fileError("cannot read state file " + quoted(file.getFullPathName()));
 
-    // Only a chunk that holds this plug-in's parameter state is handed over.
-    const auto host = juce::AudioProcessor::getXmlFromBinary(chunk.getData(), static_cast<int>(chunk.getSize()));
-    const auto* component = host != nullptr && host->hasTagName("VST3PluginState") ? host->getChildByName("IComponent") : nullptr;
-    juce::MemoryBlock pluginChunk;
-    const auto pluginState = component != nullptr && pluginChunk.fromBase64Encoding(component->getAllSubText())
-                                 ? juce::AudioProcessor::getXmlFromBinary(pluginChunk.getData(), static_cast<int>(pluginChunk.getSize()))
-                                 : nullptr;
-    if (pluginState == nullptr || !pluginState->hasTagName("Parameters"))
+    // Only a chunk that holds this plug-in's parameter state is handed over; the other
+    // format's chunk passes on the plug-in's state inside it.
+    const auto pluginState = pluginStateIn(chunk);
+    if (pluginState == nullptr)
         throw fileError("not a " + description.name.toStdString() + " state file: " + file.getFullPathName().toStdString());
 
-    instance->setStateInformation(chunk.getData(), static_cast<int>(chunk.getSize()));
-    settle();
+    if (isLv2 == (vst3HostState(chunk) == nullptr))
+    {
+        instance->setStateInformation(chunk.getData(), static_cast<int>(chunk.getSize()));
+        settle();
+    }
+    else
+    {
+        writePluginState(*pluginState);
+    }
 }
 
 void HostedPlugin::saveState(const juce::File& file)
@@ -431,40 +534,44 @@ void HostedPlugin::saveState(const juce::File& file)
     output.commit();
 }
 
-std::unique_ptr<juce::XmlElement> HostedPlugin::readHostState()
+juce::MemoryBlock HostedPlugin::readHostChunk()
 {
     juce::MemoryBlock chunk;
     instance->getStateInformation(chunk);
-    auto host = juce::AudioProcessor::getXmlFromBinary(chunk.getData(), static_cast<int>(chunk.getSize()));
-    if (host == nullptr || host->getChildByName("IComponent") == nullptr)
-        throw fileError("the plug-in's state could not be read");
-    return host;
+    return chunk;
 }
 
 std::unique_ptr<juce::XmlElement> HostedPlugin::readPluginState()
 {
-    // JUCE's VST3 host stores the plug-in's own chunk in base64 under "IComponent".
-    const auto host = readHostState();
-    juce::MemoryBlock chunk;
-    auto state = chunk.fromBase64Encoding(host->getChildByName("IComponent")->getAllSubText())
-                     ? juce::AudioProcessor::getXmlFromBinary(chunk.getData(), static_cast<int>(chunk.getSize()))
-                     : nullptr;
-    if (state == nullptr || !state->hasTagName("Parameters"))
+    auto state = pluginStateIn(readHostChunk());
+    if (state == nullptr)
         throw fileError("the plug-in's state could not be read");
     return state;
 }
 
 void HostedPlugin::writePluginState(const juce::XmlElement& pluginState)
 {
-    const auto host = readHostState();
     juce::MemoryBlock pluginChunk;
     juce::AudioProcessor::copyXmlToBinary(pluginState, pluginChunk);
-    auto* component = host->getChildByName("IComponent");
-    component->deleteAllTextElements();
-    component->addTextElement(pluginChunk.toBase64Encoding());
+    const auto encoded = pluginChunk.toBase64Encoding();
 
-    juce::MemoryBlock chunk;
-    juce::AudioProcessor::copyXmlToBinary(*host, chunk);
+    juce::MemoryBlock chunk = readHostChunk();
+    if (const auto host = vst3HostState(chunk))
+    {
+        auto* component = host->getChildByName("IComponent");
+        component->deleteAllTextElements();
+        component->addTextElement(encoded);
+        juce::AudioProcessor::copyXmlToBinary(*host, chunk);
+    }
+    else
+    {
+        const auto text = chunk.toString();
+        const auto range = encodedPluginChunk(text);
+        if (range.isEmpty())
+            throw fileError("the plug-in's state could not be read");
+        const auto replaced = text.replaceSection(range.getStart(), range.getLength(), encoded);
+        chunk.replaceAll(replaced.toRawUTF8(), replaced.getNumBytesAsUTF8());
+    }
     instance->setStateInformation(chunk.getData(), static_cast<int>(chunk.getSize()));
     settle();
 }
@@ -483,6 +590,11 @@ void HostedPlugin::flushParameterChanges()
 void HostedPlugin::settle()
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil(settleMilliseconds);
+}
+
+double HostedPlugin::getTailLengthSeconds() const
+{
+    return isLv2 ? product::tailLengthSeconds : instance->getTailLengthSeconds();
 }
 
 juce::String HostedPlugin::describe(const juce::AudioProcessorParameter& parameter, float normalisedValue)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "OfflineRender.h"
 
 #include "ProgressBar.h"
@@ -96,13 +97,11 @@ private:
     int numHeld = 0;
 };
 
-juce::int64 automaticTailLimit(const juce::AudioPluginInstance& plugin, double sampleRate)
+juce::int64 automaticTailLimit(double tailSeconds, double sampleRate)
 {
-    double seconds = plugin.getTailLengthSeconds();
-    if (!(seconds > 0.0))
+    if (!(tailSeconds > 0.0))
         return 0;
-    seconds = std::min(seconds, longestAutomaticTailSeconds);
-    return static_cast<juce::int64>(std::ceil(seconds * sampleRate));
+    return static_cast<juce::int64>(std::ceil(std::min(tailSeconds, longestAutomaticTailSeconds) * sampleRate));
 }
 } // namespace
 
@@ -128,7 +127,7 @@ RenderSummary renderOffline(juce::AudioPluginInstance& plugin, juce::AudioFormat
     const juce::int64 inputLength = input.lengthInSamples;
     const juce::int64 tailLimit = settings.tailSeconds.has_value()
                                       ? static_cast<juce::int64>(std::llround(*settings.tailSeconds * input.sampleRate))
-                                      : automaticTailLimit(plugin, input.sampleRate);
+                                      : automaticTailLimit(settings.longestTailSeconds, input.sampleRate);
     const juce::int64 totalLimit = inputLength + tailLimit;
 
     MeasuredWriter out(*writer);

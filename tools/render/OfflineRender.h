@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "OutputFile.h"
@@ -13,6 +14,7 @@ struct RenderSettings
 {
     int blockSize = 512;
     std::optional<double> tailSeconds; // absent: until the output falls below -90 dBFS
+    double longestTailSeconds = 0.0;   // the plug-in's tail, which bounds the automatic one
     bool floatOutput = false;
     bool showProgress = false;
 };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // corvane-render: renders audio files through the built Corvane Reverb VST3, loaded the way
 // a DAW loads it, in offline mode.
 
@@ -130,6 +131,11 @@ int run(const RenderOptions& options)
         std::cout << usageText();
         return exitOk;
     }
+    if (options.version)
+    {
+        std::cout << versionText();
+        return exitOk;
+    }
 
     const bool renders = !options.inputPath.empty();
     const auto cwd = juce::File::getCurrentWorkingDirectory();
@@ -172,6 +178,7 @@ int run(const RenderOptions& options)
         RenderSettings settings;
         settings.blockSize = options.blockSize;
         settings.tailSeconds = options.tailSeconds;
+        settings.longestTailSeconds = host.getTailLengthSeconds();
         settings.floatOutput = options.floatOutput;
         settings.showProgress = !options.quiet;
         const auto summary = renderOffline(host.getInstance(), *input, *output, settings);

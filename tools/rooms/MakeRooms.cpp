@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // corvane-make-rooms: synthesises the three room responses the room engine convolves with
 // (room_closet.wav, room_booth.wav, room_small.wav) into a folder, and prints each file's
 // decay times. The files are committed under resources/; this program is how they were made,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The three small-room responses the room engine convolves with, synthesised: a closet, a

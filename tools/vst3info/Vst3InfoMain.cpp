@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // corvane-vst3info [BUNDLE]: the factory of a VST3 module, one fact per line, in a form that
 // is the same on every platform for the same plug-in (so two platforms' lines can be diffed).
 

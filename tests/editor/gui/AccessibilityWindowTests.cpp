@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor for keyboard and screen-reader users, in a real window: Tab walks every control
 // in faceplate order and each stop says its role, title and value as JUCE's accessibility
 // layer hands them to a screen reader; the key table and the screen reader's value actions
@@ -126,7 +127,7 @@ struct AccessibleEditor : ::testing::Test
 
     void show(int percent = 100)
     {
-        editor = std::make_unique<CorvaneEffectsAudioProcessorEditor>(harness.processor);
+        editor = std::make_unique<CorvaneEffectsAudioProcessorEditor>(harness.processor.getEditorContext());
         editor->chooseWindowSize(percent);
         editor->addToDesktop(0);
         editor->setTopLeftPosition(0, 0);

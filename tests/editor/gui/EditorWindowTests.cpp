@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole editor on a real processor: bindings that follow the reverb type, the lamp, the
 // duck ring, window sizes, the plain fallback, and opening and closing it many times.
 

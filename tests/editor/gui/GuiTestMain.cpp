@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor's window tests run inside a JUCE application (windows under an X server without
 // a window manager need one); the tests run from its initialise and it quits with their result.
 

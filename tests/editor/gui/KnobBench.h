@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A window with a stand-in faceplate and real faceplate knobs attached to this build's

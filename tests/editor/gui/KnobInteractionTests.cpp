@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The faceplate knob driven in a window by pointer, wheel and key events sent through the
 // window's peer, attached to this build's parameters as the editor attaches them.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The faceplate knob's painting, read back from snapshots of a window: the cap's pointer
 // angle, the lit value, the alternate artwork over the primary printing. With the variable
 // CORVANE_SNAPSHOT_DIR set, the snapshots are also written there as PNG files to look at.
@@ -253,8 +254,14 @@ TEST(KnobPainting, TheValueBubbleSitsAboveTheKnobInSlateWithAnAmberOutline)
     juce::Desktop::setMousePosition(bench.faceplate.localPointToGlobal(centre.translated(5.0f, 5.0f)).roundToInt());
     KnobBench::pump(100);
     juce::Desktop::setMousePosition(bench.faceplate.localPointToGlobal(centre).roundToInt());
-    KnobBench::pump(100);
+    // The pointer's arrival reaches the window through the X server: on a loaded machine it
+    // can take longer than one short pump.
     auto* bubble = knob.getCurrentPopupDisplay();
+    for (int wait = 0; wait < 30 && bubble == nullptr; ++wait)
+    {
+        KnobBench::pump(100);
+        bubble = knob.getCurrentPopupDisplay();
+    }
     ASSERT_NE(bubble, nullptr) << "hovering shows the bubble";
     const auto area = bubble->getBounds();
     EXPECT_LT(area.getBottom(), centre.y) << area.toString();

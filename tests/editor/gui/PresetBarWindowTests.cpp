@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The preset bar in a real window, scaled as the editor scales it: the preset menu, Save as
 // with a typed name, replacing, deleting, the arrows and the help panel, driven by the X
 // server's own pointer and keyboard (xdotool); menus and dialogs outliving the bar; the help

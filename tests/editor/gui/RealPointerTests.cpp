@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Once, the knob turned by the X server's own pointer (xdotool), to show that the events a
 // real pointer produces give the same result as the synthesised ones of the other tests.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The POWER lever, the IN button and the MIX padlock in a window on the shipped faceplate photograph, driven
 // through the window's peer as the platform drives them: the real mouse path, the timer's
 // animation, the processor linking the two, and the pictures of each state. With

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The update notice on a window: what it shows and what takes clicks are the same, it shows
 // only after the once-a-second poll has seen the answer, hover brightens it and a click opens
 // the download page. The checks here answer from a fake fetch and never reach the network.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // For the window tests: pointer and wheel events sent through a desktop window's peer as the

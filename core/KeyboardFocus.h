@@ -1,4 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+
+// Keyboard focus for the window's controls, shared by the preset bar and the faceplate: the
+// key table, the focus mark and a Tab order given as a list.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

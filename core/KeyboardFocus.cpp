@@ -1,4 +1,5 @@
-#include "editor/KeyboardFocus.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/KeyboardFocus.h"
 
 #include <algorithm>
 

@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# Checks the Windows installer under Wine, in a throwaway 64-bit Wine prefix, as a user's
+# machine would meet it:
+#  - "setup.exe /S" puts the VST3 bundle into %CommonProgramFiles%\VST3 and the tools into
+#    %ProgramFiles%\Corvane DSP\Corvane Reverb, and registers the uninstaller in Add/Remove
+#    Programs with name, publisher, version and size;
+#  - the installed corvane-render.exe finds the installed bundle by itself (no --plugin),
+#    lists 24 parameters and 12 factory presets and renders a file;
+#  - "Uninstall.exe /S" removes the files, the folders it made and the Add/Remove entry, and
+#    keeps what the user made in the application-data folder (a preset, the settings, the
+#    update-check cache).
+# Usage: tools/windows/check-installer.sh [SETUP_EXE]   (default: the one in dist/)
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+setup="${1:-$(ls "$root"/dist/Corvane-Reverb-*-win64-setup.exe 2>/dev/null | tail -n 1)}"
+[[ -f "$setup" ]] || { echo "no installer: run tools/package.sh --windows" >&2; exit 1; }
+setup="$(cd "$(dirname "$setup")" && pwd)/$(basename "$setup")"
+version="$(basename "$setup" | sed 's/^Corvane-Reverb-\(.*\)-win64-setup\.exe$/\1/')"
+
+work="$(mktemp -d)"
+export WINEPREFIX="$work/wineprefix" WINEARCH=win64 WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+cleanup() {
+    wineserver -k >/dev/null 2>&1 || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+wine_run() { wine "$@" 2>>"$work/wine-stderr.txt" | tr -d '\r'; }
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Corvane Reverb'
+
+echo "== Wine prefix ($(wine --version))"
+wineboot -i >/dev/null 2>&1
+wineserver -w
+drive_c="$WINEPREFIX/drive_c"
+bundle="$drive_c/Program Files/Common Files/VST3/Corvane Reverb.vst3"
+tools="$drive_c/Program Files/Corvane DSP/Corvane Reverb"
+appdata="$(readlink -f "$(winepath -u "$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')" 2>/dev/null)")"
+
+echo "== What the user made before: a preset, the editor settings, the update-check cache"
+user_files=("$appdata/Corvane DSP/Presets/Corvane Reverb/My Room.corvane-preset"
+            "$appdata/Corvane DSP/Settings.xml"
+            "$appdata/Corvane Audio/update-check.txt")
+for file in "${user_files[@]}"; do
+    mkdir -p "$(dirname "$file")"
+    echo "made by the user" >"$file"
+    echo "  ${file#"$drive_c"/}"
+done
+
+echo "== Silent install: $(basename "$setup") /S"
+(cd "$work" && wine "$setup" /S 2>>"$work/wine-stderr.txt")
+wineserver -w
+find "$bundle" "$tools" -type f 2>/dev/null | sed "s|^$drive_c/|  |" | sort | tee "$work/installed.txt"
+[[ -f "$bundle/Contents/x86_64-win/Corvane Reverb.vst3" ]] || fail "the module is not in the common VST3 folder"
+for program in corvane-render.exe corvane-decay.exe Uninstall.exe LICENSE.txt; do
+    [[ -f "$tools/$program" ]] || fail "$program is not in Program Files\\Corvane DSP\\Corvane Reverb"
+done
+
+echo "== Add/Remove Programs entry"
+wine_run reg query "$uninstall_key" | tee "$work/entry.txt"
+for value in "DisplayName\s+REG_SZ\s+Corvane Reverb" "Publisher\s+REG_SZ\s+Corvane DSP" \
+    "DisplayVersion\s+REG_SZ\s+$version" "EstimatedSize\s+REG_DWORD\s+0x[0-9a-f]+" \
+    "UninstallString\s+REG_SZ" "QuietUninstallString\s+REG_SZ\s+.*/S"; do
+    grep -qE "$value" "$work/entry.txt" || fail "the entry lacks $value"
+done
+
+echo "== The installed renderer, with no --plugin, run from outside the installation"
+(cd "$work" && wine_run "C:\\Program Files\\Corvane DSP\\Corvane Reverb\\corvane-render.exe" --list) >"$work/list.txt" || true
+head -n 3 "$work/list.txt"
+grep -qiF 'C:\Program Files\Common Files\VST3\Corvane Reverb.vst3' "$work/list.txt" ||
+    fail "the renderer did not load the installed bundle ($(head -c 300 "$work/wine-stderr.txt"))"
+parameters=$(sed -n '/^Parameters:/,/^$/p' "$work/list.txt" | grep -cE '^  [a-zA-Z]+ ' || true)
+presets=$(sed -n '/^Factory presets/,/^$/p' "$work/list.txt" | grep -cE '^ +[0-9]+' || true)
+echo "$((parameters - 1)) parameters, $presets factory presets"
+[[ $((parameters - 1)) -eq 24 ]] || fail "the listing shows $((parameters - 1)) parameters, not 24"
+[[ $presets -eq 12 ]] || fail "the listing shows $presets factory presets, not 12"
+python3 - "$work/click.wav" <<'EOF'
+import struct, sys, wave
+with wave.open(sys.argv[1], "wb") as f:
+    f.setnchannels(2); f.setsampwidth(2); f.setframerate(48000)
+    f.writeframes(struct.pack("<2h", 16000, 16000) + b"\0" * 4 * 4799)
+EOF
+(cd "$work" && wine_run "C:\\Program Files\\Corvane DSP\\Corvane Reverb\\corvane-render.exe" --preset "Vocal Plate" --quiet \
+    click.wav rendered.wav) || true
+[[ -s "$work/rendered.wav" ]] && echo "rendered.wav: $(stat -c %s "$work/rendered.wav") bytes" || fail "the installed renderer wrote no file"
+
+echo "== Silent uninstall: Uninstall.exe /S"
+(cd "$work" && wine "C:\\Program Files\\Corvane DSP\\Corvane Reverb\\Uninstall.exe" /S 2>>"$work/wine-stderr.txt")
+wineserver -w # the uninstaller runs on from a temporary copy of itself
+left="$(find "$bundle" "$tools" "$drive_c/Program Files/Corvane DSP" 2>/dev/null || true)"
+[[ -z "$left" ]] && echo "  no file or folder of the installation is left" || fail "left behind: $left"
+if wine reg query "$uninstall_key" >/dev/null 2>&1; then fail "the Add/Remove entry is still there"; else echo "  the Add/Remove entry is gone"; fi
+for file in "${user_files[@]}"; do
+    [[ -f "$file" ]] && echo "  kept: ${file#"$drive_c"/}" || fail "the uninstaller deleted ${file#"$drive_c"/}"
+done
+
+if ((failures > 0)); then
+    echo "$failures check(s) failed"
+    exit 1
+fi
+echo "The Windows installer passed its checks"
