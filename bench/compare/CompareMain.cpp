@@ -519,9 +519,9 @@ public:
 
         std::printf("* silent: the engine type is not implemented yet; its figure is the cost of the plug-in around it.\n");
         if (options.instructions)
-            std::printf("Counts cover the audio thread only, and see neither vector width nor cache misses: a peer that hands\n"
-                        "work to threads of its own (x42 zeroconvolv) counts less than it costs, and its count moves a little from\n"
-                        "run to run with that thread's timing, as Dragonfly's do by a few per ten thousand; compare with the CPU table.\n");
+            std::printf("Counts cover the audio thread only, and see neither vector width nor cache misses: x42 zeroconvolv\n"
+                        "convolves most of its response on threads of its own, so it counts less than it costs, and its count\n"
+                        "moves a little from run to run with their timing; compare with the CPU table.\n");
         if (!options.instructions && !spreads.empty())
             std::printf("Machine noise: the spread (max - min) / median of the runs is %.1f %% for the median row, %.1f %% at worst.\n",
                         100.0 * median(spreads), 100.0 * *std::max_element(spreads.begin(), spreads.end()));
