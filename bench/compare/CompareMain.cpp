@@ -63,7 +63,8 @@ one run.
   --instructions   count instructions per stereo frame instead, under valgrind's callgrind
                    (started by the program itself; Debian package valgrind). Collection is on
                    only while a contender plays its input; the audio thread's instructions
-                   are counted. One run per contender; two runs print the same figures.
+                   are counted, the C library's allocator left out. One run per contender;
+                   two runs print the same figures.
   --runs N         timed runs per contender, at least 5 (default 7); runs are interleaved
   --seconds S      audio per run in seconds (default 10; 2 with --instructions)
   --ir-seconds S   length of the convolution peer's true-stereo impulse response (default 1.0;
@@ -224,6 +225,11 @@ std::pair<double, double> play(Contender& contender, const juce::AudioBuffer<flo
 // moments that vary from run to run.
 const char* const dumpBaseVariable = "CORVANE_COMPARE_CALLGRIND_OUT";
 
+// The C library's allocator is left out of the counts: JUCE's VST3 wrapper allocates a block's
+// buffer on every block, and what that costs depends on what the other threads have done to
+// the heap, so a row's count would move from run to run by up to a few tenths per frame.
+const char* const allocatorFunctions[] = { "malloc", "free", "calloc", "realloc", "memalign", "posix_memalign", "aligned_alloc" };
+
 bool runningUnderCallgrind()
 {
 #if CORVANE_HAS_CALLGRIND
@@ -250,12 +256,13 @@ double countInstructions(Contender& contender, const juce::AudioBuffer<float>& i
 {
 #if CORVANE_HAS_CALLGRIND
     static int dumps = 0;
+    // Made before counting: an allocation outside a counted run would switch collection on.
+    const std::string label = contender.name + " " + std::to_string(contender.blockSize);
     CALLGRIND_START_INSTRUMENTATION;
     CALLGRIND_ZERO_STATS;
     CALLGRIND_TOGGLE_COLLECT;
     const int frames = playBlocks(contender, input, output);
     CALLGRIND_TOGGLE_COLLECT;
-    const std::string label = contender.name + " " + std::to_string(contender.blockSize);
     CALLGRIND_DUMP_STATS_AT(label.c_str());
     CALLGRIND_STOP_INSTRUMENTATION;
     const double instructions = readDumpInstructions(std::getenv(dumpBaseVariable), ++dumps);
@@ -280,7 +287,11 @@ int runUnderCallgrind(char* argv[])
     const std::string outFile = "--callgrind-out-file=" + base;
     const auto self = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName().toStdString();
     std::vector<std::string> arguments { "valgrind", "--tool=callgrind", "--quiet", "--instr-atstart=no", "--collect-atstart=no",
-                                         "--separate-threads=yes", outFile, self };
+                                         "--separate-threads=yes", outFile };
+    // Collection switches off on entering these and back on on leaving them.
+    for (const char* function : allocatorFunctions)
+        arguments.push_back(std::string("--toggle-collect=") + function);
+    arguments.push_back(self);
     for (char** argument = argv + 1; *argument != nullptr; ++argument)
         arguments.emplace_back(*argument);
 
@@ -489,7 +500,8 @@ public:
         if (options.instructions)
         {
             std::printf("Corvane Reverb side-by-side: instructions per stereo frame at 48 kHz (callgrind)\n");
-            std::printf("one counted run of %.1f s per row; the audio thread's instructions while the row plays its input\n",
+            std::printf("one counted run of %.1f s per row; the audio thread's instructions while the row plays its input,\n"
+                        "without those of the C library's allocator (malloc, free)\n",
                         options.seconds);
             std::printf("vs peer = our count / the peer's count, same kind and block\n\n");
             std::printf("%-6s %5s  %-20s %14s  %s\n", "kind", "block", "engine or peer", "instr/frame", "vs peer");
