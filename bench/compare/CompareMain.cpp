@@ -677,15 +677,17 @@ int main(int argc, char* argv[])
     }
 
     Comparison comparison(options);
+    const char* option = "--plugin";
     try
     {
         comparison.addOurEngines(options.bundle, Build::current);
+        option = "--before";
         if (options.beforeBundle != juce::File())
             comparison.addOurEngines(options.beforeBundle, Build::before);
     }
     catch (const corvane::render::RenderError& error)
     {
-        std::fprintf(stderr, "corvane-compare: error: %s\n", error.what());
+        std::fprintf(stderr, "corvane-compare: error: %s: %s\n", option, error.what());
         return 1;
     }
     comparison.addOurLv2Bundle();
