@@ -95,6 +95,18 @@ constexpr float defaultDrip = 0.6f;
 constexpr std::uint64_t randomSeed = 23314;
 constexpr double defaultSampleRate = 48000.0;
 
+// Runs interleaved pairs of values (the two input paths, or the two output channels) through
+// a stereo section in double, rounding each output back to float.
+template <typename Section>
+void filterPairs(Section& section, float* values, double* work, int numPairs) noexcept
+{
+    for (int j = 0; j < 2 * numPairs; ++j)
+        work[j] = values[j];
+    section.processStereo(work, numPairs);
+    for (int j = 0; j < 2 * numPairs; ++j)
+        values[j] = static_cast<float>(work[j]);
+}
+
 int lineLength(double longestReadSamples)
 {
     return std::max(8, static_cast<int>(std::ceil(longestReadSamples)) + lineGuardSamples);
@@ -352,27 +364,40 @@ void SpringReverb::glideSlowSettings(int numSamples) noexcept
 float SpringReverb::processPass(float* const* channels, int numChannels, int first, int count, int numSamples,
                                 dsp::GainRamp input, dsp::GainRamp dry, dsp::GainRamp wet) noexcept
 {
+    // Both input paths side by side, paths A and B interleaved: the high-pass and the shelf
+    // over the pass, each output rounded to float, then the drive and the saturator's tanh,
+    // four values at a time.
     for (int k = 0; k < count; ++k)
     {
         const int i = first + k;
-        const float inputGain = input.at(i, numSamples);
-        const float drive = driveGain.getNextValue();
-        const bool preDelayActive = preDelaySamples.isSmoothing() || preDelaySamples.getTargetValue() > 0.0;
-        const double preDelayRead = preDelayActive ? std::max(minPreDelaySamples, preDelaySamples.getNextValue()) : 0.0;
-
         const float left = channels[0][i];
         const float right = numChannels > 1 ? channels[1][i] : left;
         const float mid = 0.5f * (left + right);
         const float side = 0.25f * (left - right);
-        float* v = sideInputs[k];
-        v[0] = mid + side;
-        v[1] = mid - side;
+        pathValues[2 * k] = mid + side;
+        pathValues[2 * k + 1] = mid - side;
+    }
+    filterPairs(inputHighPass, pathValues, work, count);
+    filterPairs(inputShelf, pathValues, work, count);
+    for (int k = 0; k < count; ++k)
+    {
+        const float drive = driveGain.getNextValue();
+        pathValues[2 * k] *= drive;
+        pathValues[2 * k + 1] *= drive;
+    }
+    dsp::tanhBlock(pathValues, pathValues, 2 * count);
 
+    for (int k = 0; k < count; ++k)
+    {
+        const int i = first + k;
+        const float inputGain = input.at(i, numSamples);
+        const bool preDelayActive = preDelaySamples.isSmoothing() || preDelaySamples.getTargetValue() > 0.0;
+        const double preDelayRead = preDelayActive ? std::max(minPreDelaySamples, preDelaySamples.getNextValue()) : 0.0;
+
+        float* v = sideInputs[k];
         for (int path = 0; path < 2; ++path)
         {
-            const auto highPassed = static_cast<float>(inputHighPass.process(v[path], path));
-            const auto shelved = static_cast<float>(inputShelf.process(highPassed, path));
-            float driven = dsp::biasedTanh(shelved * drive, driveBias) * inputGain;
+            float driven = dsp::biasedTanhOfTanh(pathValues[2 * k + path], driveBias) * inputGain;
             if (preDelayActive)
             {
                 auto& line = preDelayLines[static_cast<size_t>(path)];
@@ -414,10 +439,8 @@ float SpringReverb::processPass(float* const* channels, int numChannels, int fir
                 .copyToRawArray(taps[k] + j);
     }
 
-    float peak = 0.0f;
     for (int k = 0; k < count; ++k)
     {
-        const int i = first + k;
         const float* v = sideInputs[k];
         auto& low = lowFrames[k];
         auto& high = highFrames[k];
@@ -435,16 +458,26 @@ float SpringReverb::processPass(float* const* channels, int numChannels, int fir
         for (int lane = numSprings; lane < LaneFrame::numLanes; ++lane)
             low.lanes[lane] = high.lanes[lane] = 0.0f;
 
+        outputValues[2 * k] = sum[0] * outputLevel;
+        outputValues[2 * k + 1] = sum[1] * outputLevel;
+    }
+
+    // Both output channels side by side through the presence and tone filters, each output
+    // rounded to float, and the cut filters.
+    filterPairs(presence, outputValues, work, count);
+    filterPairs(toneLowPass, outputValues, work, count);
+    cutFilters.processStereo(outputValues, work, count);
+
+    float peak = 0.0f;
+    for (int k = 0; k < count; ++k)
+    {
+        const int i = first + k;
         const float dryGain = dry.at(i, numSamples);
         const float wetGain = wet.at(i, numSamples);
         const float makeup = makeupGain.getNextValue();
         for (int ch = 0; ch < numChannels; ++ch)
         {
-            float x = sum[ch] * outputLevel;
-            x = static_cast<float>(presence.process(x, ch));
-            x = static_cast<float>(toneLowPass.process(x, ch));
-            x = cutFilters.process(x, ch);
-            x = dsp::softClip(dsp::finiteOrZero(x) * softClipDrive);
+            const float x = dsp::softClip(dsp::finiteOrZero(outputValues[2 * k + ch]) * softClipDrive);
             channels[ch][i] = x * wetGain * makeup + dryGain * channels[ch][i];
             peak = std::max(peak, std::abs(x));
         }

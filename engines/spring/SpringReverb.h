@@ -140,6 +140,9 @@ private:
     LaneFrame highFrames[maxFramesPerPass];
     ReadPoints readPoints[maxFramesPerPass];
     alignas(16) float taps[maxFramesPerPass][numReads];
+    alignas(16) float pathValues[2 * maxFramesPerPass];   // paths A and B, interleaved
+    alignas(16) float outputValues[2 * maxFramesPerPass]; // the wet channels, interleaved
+    alignas(16) double work[2 * maxFramesPerPass];        // the same in double for the filters
     float sideInputs[maxFramesPerPass][2]; // paths A and B after the drive and the pre-delay
     float highChirpLevels[maxFramesPerPass];
 };
