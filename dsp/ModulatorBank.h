@@ -79,6 +79,20 @@ struct SegmentModulatorBank
             values[k] = previous[k] + (target[k] - previous[k]) * (0.5 - 0.5 * cosPhase[k]);
     }
 
+    // One sample of every modulator as advance gives it, without its checks: only while
+    // staysInSegments holds.
+    void advanceWithinSegments(double* values) noexcept
+    {
+        for (int k = 0; k < N; ++k)
+        {
+            phase[k] += step[k];
+            const double c = cosPhase[k] * stepCos[k] - sinPhase[k] * stepSin[k];
+            sinPhase[k] = sinPhase[k] * stepCos[k] + cosPhase[k] * stepSin[k];
+            cosPhase[k] = c;
+            values[k] = previous[k] + (target[k] - previous[k]) * (0.5 - 0.5 * c);
+        }
+    }
+
     // Whether the next `numSamples` samples certainly start no new segment, so that the
     // modulators may be stepped without advance's checks.
     bool staysInSegments(int numSamples) const noexcept

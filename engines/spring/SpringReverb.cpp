@@ -2,6 +2,7 @@
 #include "engines/spring/SpringReverb.h"
 
 #include "dsp/Dwell.h"
+#include "dsp/Float4.h"
 #include "dsp/Saturation.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -15,14 +16,12 @@ namespace
 {
 constexpr double pi = 3.141592653589793238463;
 
-using FloatVector = juce::dsp::SIMDRegister<float>;
+using dsp::Float4;
 using DoubleVector = juce::dsp::SIMDRegister<double>;
-constexpr int floatVectorWidth = static_cast<int>(FloatVector::SIMDNumElements);
 constexpr int doubleVectorWidth = static_cast<int>(DoubleVector::SIMDNumElements);
 static_assert(SpringReverb::numSprings % doubleVectorWidth == 0, "the springs must fill whole vectors");
-static_assert(2 * SpringReverb::numSprings % floatVectorWidth == 0, "the reads must fill whole vectors");
 // Lane arrays are declared alignas(16) for the vectors' aligned loads and stores.
-static_assert(FloatVector::SIMDRegisterSize <= 16 && DoubleVector::SIMDRegisterSize <= 16, "lane arrays need more alignment");
+static_assert(DoubleVector::SIMDRegisterSize <= 16, "lane arrays need more alignment");
 
 // Spring delays in ms: the left side's springs 0-2, then the right side's 3-5.
 constexpr double springDelaysMs[SpringReverb::numSprings] = { 31.0, 37.3, 43.9, 33.4, 40.1, 46.7 };
@@ -223,11 +222,16 @@ void SpringReverb::reset() noexcept
         spring.highChirpLine.clear();
         spring.tap1 = 0.0f;
         spring.tap2 = 0.0f;
-        spring.modulator.previous = 0.0;
-        spring.modulator.target = 0.0;
-        spring.modulator.phase = 0.0;
-        spring.modulator.increment = segmentLaw.drawIncrement(random);
     }
+    for (int u = 0; u < numSprings; ++u)
+    {
+        modulators.previous[u] = 0.0;
+        modulators.target[u] = 0.0;
+        modulators.phase[u] = 0.0;
+        modulators.increment[u] = segmentLaw.drawIncrement(random);
+    }
+    modulators.restartPending = true;
+    modulators.setSpeed(1.0);
 
     cutFilters.reset();
     idleTracker.markIdle();
@@ -410,34 +414,12 @@ float SpringReverb::processPass(float* const* channels, int numChannels, int fir
         const float level = std::max(std::abs(v[0]), std::abs(v[1]));
         envelope += (level - envelope) * (level > envelope ? envelopeAttack : envelopeRelease);
         const float excitement = std::min(2.0f * envelope, 1.0f);
-        const double swing = (2.0f * excitement + 1.0f) * modDepthSamples;
+        swings[k] = (2.0f * excitement + 1.0f) * modDepthSamples;
         highChirpLevels[k] = (1.0f + excitement) * dripHalf;
-
-        // The lines get this pass's samples only after the cascades: a read now, `pending`
-        // writes early, reaches `pending` samples less far back.
-        const double pending = k + 1;
-        auto& points = readPoints[k];
-        for (int u = 0; u < numSprings; ++u)
-        {
-            auto& spring = springs[static_cast<size_t>(u)];
-            const double r = spring.modulator.advance(1.0, random, segmentLaw) * swing;
-            const auto p1 = spring.lowChirpLine.cubicPointsAt(spring.baseDelaySamples + r - pending);
-            const auto p2 = spring.highChirpLine.cubicPointsAt(spring.highChirpDelaySamples + 0.5 * r - pending);
-            const int j = numSprings + u;
-            points.a[u] = p1.a, points.b[u] = p1.b, points.c[u] = p1.c, points.d[u] = p1.d, points.t[u] = p1.t;
-            points.a[j] = p2.a, points.b[j] = p2.b, points.c[j] = p2.c, points.d[j] = p2.d, points.t[j] = p2.t;
-        }
     }
 
-    for (int k = 0; k < count; ++k)
-    {
-        const auto& points = readPoints[k];
-        for (int j = 0; j < numReads; j += floatVectorWidth)
-            dsp::interpolateCubic(FloatVector::fromRawArray(points.a + j), FloatVector::fromRawArray(points.b + j),
-                             FloatVector::fromRawArray(points.c + j), FloatVector::fromRawArray(points.d + j),
-                             FloatVector::fromRawArray(points.t + j))
-                .copyToRawArray(taps[k] + j);
-    }
+    modulate(count);
+    readLines(count);
 
     for (int k = 0; k < count; ++k)
     {
@@ -451,8 +433,8 @@ float SpringReverb::processPass(float* const* channels, int numChannels, int fir
             const int sideIndex = u / springsPerSide;
             low.lanes[u] = v[sideIndex] + spring.loopGain1 * spring.tap1;
             high.lanes[u] = v[sideIndex] + spring.loopGain2 * spring.tap2;
-            spring.tap1 = taps[k][u];
-            spring.tap2 = taps[k][numSprings + u];
+            spring.tap1 = taps[u][k];
+            spring.tap2 = taps[numSprings + u][k];
             sum[sideIndex] += spring.tap1 + spring.tap2 * highChirpLevels[k];
         }
         for (int lane = numSprings; lane < LaneFrame::numLanes; ++lane)
@@ -491,17 +473,68 @@ float SpringReverb::processPass(float* const* channels, int numChannels, int fir
     bandLimit2.process(lowFrames, count);
     damping.process(lowFrames, count);
     highChirpHighPass.process(highFrames, count);
-    for (int k = 0; k < count; ++k)
+    for (int u = 0; u < numSprings; ++u)
     {
-        for (int u = 0; u < numSprings; ++u)
-        {
-            auto& spring = springs[static_cast<size_t>(u)];
+        auto& spring = springs[static_cast<size_t>(u)];
+        for (int k = 0; k < count; ++k)
             spring.lowChirpLine.push(lowFrames[k].lanes[u]);
+        for (int k = 0; k < count; ++k)
             spring.highChirpLine.push(highFrames[k].lanes[u]);
-        }
     }
 
     return peak;
+}
+
+// Each spring's delay modulation for the pass, scaled by each sample's swing. The springs'
+// modulators share the generator, so a pass that starts a segment steps them sample by sample.
+void SpringReverb::modulate(int count) noexcept
+{
+    const bool withinSegments = modulators.staysInSegments(count);
+    for (int k = 0; k < count; ++k)
+    {
+        double values[numSprings];
+        if (withinSegments)
+            modulators.advanceWithinSegments(values);
+        else
+            modulators.advance(1.0, random, segmentLaw, values);
+        for (int u = 0; u < numSprings; ++u)
+            excursions[u][k] = values[u] * swings[k];
+    }
+}
+
+// The pass's modulated reads, line by line. The lines get the pass's samples only after the
+// cascades: a read k samples into the pass, k + 1 writes early, reaches k + 1 samples less
+// far back. Distances are held to 1 .. size() - 2 as DelayLine::cubicPointsAt holds them.
+void SpringReverb::readLines(int count) noexcept
+{
+    const int vectorCount = (count + 3) / 4 * 4;
+    for (int j = 0; j < numReads; ++j)
+    {
+        const bool isLowChirp = j < numSprings;
+        const int u = isLowChirp ? j : j - numSprings;
+        const auto& spring = springs[static_cast<size_t>(u)];
+        const auto& line = isLowChirp ? spring.lowChirpLine : spring.highChirpLine;
+        const double baseSamples = isLowChirp ? spring.baseDelaySamples : spring.highChirpDelaySamples;
+        const double excursionScale = isLowChirp ? 1.0 : 0.5; // the high chirp swings half as far
+        const double maxDelay = static_cast<double>(line.size() - 2);
+
+        int nearest = line.size(), farthest = 0;
+        for (int k = 0; k < count; ++k)
+        {
+            const double distance = baseSamples + excursionScale * excursions[u][k] - static_cast<double>(k + 1);
+            const double d = distance >= 1.0 ? (distance <= maxDelay ? distance : maxDelay) : 1.0;
+            const int whole = static_cast<int>(d);
+            readWhole[j][k] = whole;
+            readFraction[j][k] = static_cast<float>(d - whole);
+            nearest = std::min(nearest, whole);
+            farthest = std::max(farthest, whole);
+        }
+        line.pointsAroundBlock(readWhole[j], count, nearest, farthest, pointA[j], pointB[j], pointC[j], pointD[j]);
+        for (int k = 0; k < vectorCount; k += 4)
+            dsp::interpolateCubic(Float4::load(pointA[j] + k), Float4::load(pointB[j] + k), Float4::load(pointC[j] + k),
+                                  Float4::load(pointD[j] + k), Float4::load(readFraction[j] + k))
+                .store(taps[j] + k);
+    }
 }
 
 void SpringReverb::SpringSections::reset() noexcept
