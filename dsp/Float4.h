@@ -63,6 +63,8 @@ struct Float4
     void store(float* p) const noexcept { _mm_storeu_ps(p, v); }
     // p aligned to 16 bytes.
     void storeAligned(float* p) const noexcept { _mm_store_ps(p, v); }
+    // Lanes 0 and 1 to p[0] and p[1].
+    void storeTwo(float* p) const noexcept { _mm_storel_pi(reinterpret_cast<__m64*>(p), v); }
     // Lanes 0 and 1 to two places.
     void storePair(float* lane0, float* lane1) const noexcept
     {
@@ -146,6 +148,8 @@ struct Int2
 
     // Each lane truncated towards zero, as static_cast<int> does (lanes within int range).
     static Int2 truncate(Double2 x) noexcept { return { _mm_cvttpd_epi32(x.v) }; }
+    // Both lanes to p[0] and p[1].
+    void storeTwo(int* p) const noexcept { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v); }
     int lane0() const noexcept { return _mm_cvtsi128_si32(v); }
     int lane1() const noexcept { return _mm_cvtsi128_si32(_mm_shuffle_epi32(v, _MM_SHUFFLE(1, 1, 1, 1))); }
     Double2 toDouble() const noexcept { return _mm_cvtepi32_pd(v); }
@@ -185,6 +189,7 @@ struct Float4
             p[i] = v[i];
     }
     void storeAligned(float* p) const noexcept { store(p); }
+    void storeTwo(float* p) const noexcept { storePair(p, p + 1); }
     void storePair(float* lane0, float* lane1) const noexcept
     {
         *lane0 = v[0];
@@ -272,6 +277,11 @@ struct Int2
     int v[2];
 
     static Int2 truncate(Double2 x) noexcept { return { { static_cast<int>(x.v[0]), static_cast<int>(x.v[1]) } }; }
+    void storeTwo(int* p) const noexcept
+    {
+        p[0] = v[0];
+        p[1] = v[1];
+    }
     int lane0() const noexcept { return v[0]; }
     int lane1() const noexcept { return v[1]; }
     Double2 toDouble() const noexcept { return { static_cast<double>(v[0]), static_cast<double>(v[1]) }; }

@@ -48,6 +48,14 @@ double DispersionCascade::groupDelaySamples(int numStagesToUse, int stretchSampl
 void DispersionCascade::process(LaneFrame* frames, int numFrames) noexcept
 {
     int frame = 0;
+    if (stretch == 1)
+    {
+        for (; frame + framesInFlightPerGroup <= numFrames; frame += framesInFlightPerGroup)
+            processUnstretchedRun<framesInFlightPerGroup>(frames + frame);
+        for (; frame < numFrames; ++frame)
+            processUnstretchedRun<1>(frames + frame);
+        return;
+    }
     for (; frame + framesInFlightPerGroup <= numFrames; frame += framesInFlightPerGroup)
         processGroup<framesInFlightPerGroup>(frames + frame);
     for (; frame < numFrames; ++frame)
@@ -97,6 +105,39 @@ void DispersionCascade::processGroup(LaneFrame* frames) noexcept
         }
 
         for (int f = 0; f < framesInFlight; ++f)
+            x[f].copyToRawArray(frames[f].lanes + laneOffset);
+    }
+}
+
+// Unstretched, a stage's memory is the value it computed for the frame before, so within a
+// run of frames that value passes from frame to frame in a register: the ring is read once
+// per stage before the run and written once after it. The operations are those of
+// processGroup, in the same order for every frame.
+template <int framesInRun>
+void DispersionCascade::processUnstretchedRun(LaneFrame* frames) noexcept
+{
+    for (int v = 0; v < vectorsPerFrame; ++v)
+    {
+        const int laneOffset = v * vectorWidth;
+        const Vector a = Vector::fromRawArray(coefficients.lanes + laneOffset);
+        Vector x[framesInRun];
+        for (int f = 0; f < framesInRun; ++f)
+            x[f] = Vector::fromRawArray(frames[f].lanes + laneOffset);
+
+        float* m = memory.data()->lanes + laneOffset;
+        for (int stage = 0; stage < numStages; ++stage, m += LaneFrame::numLanes)
+        {
+            Vector old = Vector::fromRawArray(m);
+            for (int f = 0; f < framesInRun; ++f)
+            {
+                const Vector w = x[f] - a * old;
+                x[f] = a * w + old;
+                old = w;
+            }
+            old.copyToRawArray(m);
+        }
+
+        for (int f = 0; f < framesInRun; ++f)
             x[f].copyToRawArray(frames[f].lanes + laneOffset);
     }
 }

@@ -39,6 +39,8 @@ public:
 private:
     template <int framesInFlight>
     void processGroup(LaneFrame* frames) noexcept;
+    template <int framesInRun>
+    void processUnstretchedRun(LaneFrame* frames) noexcept;
 
     int numStages = 0;
     int stretch = 1;

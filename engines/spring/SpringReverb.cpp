@@ -2,7 +2,6 @@
 #include "engines/spring/SpringReverb.h"
 
 #include "dsp/Dwell.h"
-#include "dsp/Float4.h"
 #include "dsp/Saturation.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -16,7 +15,6 @@ namespace
 {
 constexpr double pi = 3.141592653589793238463;
 
-using dsp::Float4;
 using DoubleVector = juce::dsp::SIMDRegister<double>;
 constexpr int doubleVectorWidth = static_cast<int>(DoubleVector::SIMDNumElements);
 static_assert(SpringReverb::numSprings % doubleVectorWidth == 0, "the springs must fill whole vectors");
@@ -507,7 +505,6 @@ void SpringReverb::modulate(int count) noexcept
 // far back. Distances are held to 1 .. size() - 2 as DelayLine::cubicPointsAt holds them.
 void SpringReverb::readLines(int count) noexcept
 {
-    const int vectorCount = (count + 3) / 4 * 4;
     for (int j = 0; j < numReads; ++j)
     {
         const bool isLowChirp = j < numSprings;
@@ -518,8 +515,24 @@ void SpringReverb::readLines(int count) noexcept
         const double excursionScale = isLowChirp ? 1.0 : 0.5; // the high chirp swings half as far
         const double maxDelay = static_cast<double>(line.size() - 2);
 
-        int nearest = line.size(), farthest = 0;
-        for (int k = 0; k < count; ++k)
+        // Two reads at a time; max and min give 1 for a NaN distance, as the test above does.
+        using dsp::Double2;
+        const Double2 one(1.0), two(2.0), base(baseSamples), scale(excursionScale), longest(maxDelay);
+        Double2 written = Double2::pair(1.0, 2.0), lowest = longest, highest = Double2::zero();
+        int k = 0;
+        for (; k + 2 <= count; k += 2, written = written + two)
+        {
+            const Double2 d = min(max(base + scale * Double2::load(excursions[u] + k) - written, one), longest);
+            const auto whole = dsp::Int2::truncate(d);
+            const Double2 wholeValue = whole.toDouble();
+            whole.storeTwo(readWhole[j] + k);
+            (d - wholeValue).narrow().storeTwo(readFraction[j] + k);
+            lowest = min(lowest, wholeValue);
+            highest = max(highest, wholeValue);
+        }
+        int nearest = static_cast<int>(std::min(lowest.lane0(), lowest.lane1()));
+        int farthest = static_cast<int>(std::max(highest.lane0(), highest.lane1()));
+        for (; k < count; ++k)
         {
             const double distance = baseSamples + excursionScale * excursions[u][k] - static_cast<double>(k + 1);
             const double d = distance >= 1.0 ? (distance <= maxDelay ? distance : maxDelay) : 1.0;
@@ -529,11 +542,7 @@ void SpringReverb::readLines(int count) noexcept
             nearest = std::min(nearest, whole);
             farthest = std::max(farthest, whole);
         }
-        line.pointsAroundBlock(readWhole[j], count, nearest, farthest, pointA[j], pointB[j], pointC[j], pointD[j]);
-        for (int k = 0; k < vectorCount; k += 4)
-            dsp::interpolateCubic(Float4::load(pointA[j] + k), Float4::load(pointB[j] + k), Float4::load(pointC[j] + k),
-                                  Float4::load(pointD[j] + k), Float4::load(readFraction[j] + k))
-                .store(taps[j] + k);
+        line.readCubicBlock(readWhole[j], readFraction[j], count, nearest, farthest, taps[j]);
     }
 }
 

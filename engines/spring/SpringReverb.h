@@ -131,17 +131,12 @@ private:
 
     // Scratch for one pass, sized here so that process never allocates. The reads are kept
     // line by line, so that each line's reads of the pass run together.
-    static_assert(maxFramesPerPass % 4 == 0, "the reads interpolate four at a time");
     LaneFrame lowFrames[maxFramesPerPass];
     LaneFrame highFrames[maxFramesPerPass];
-    double swings[maxFramesPerPass];                              // modulation depth, samples
-    double excursions[numSprings][maxFramesPerPass];              // delay modulation, samples
+    double swings[maxFramesPerPass];                 // modulation depth, samples
+    double excursions[numSprings][maxFramesPerPass]; // delay modulation, samples
     int readWhole[numReads][maxFramesPerPass];
-    alignas(16) float readFraction[numReads][maxFramesPerPass] {}; // zeros past a short pass
-    alignas(16) float pointA[numReads][maxFramesPerPass] {};
-    alignas(16) float pointB[numReads][maxFramesPerPass] {};
-    alignas(16) float pointC[numReads][maxFramesPerPass] {};
-    alignas(16) float pointD[numReads][maxFramesPerPass] {};
+    float readFraction[numReads][maxFramesPerPass];
     alignas(16) float taps[numReads][maxFramesPerPass];
     alignas(16) float pathValues[2 * maxFramesPerPass];   // paths A and B, interleaved
     alignas(16) float outputValues[2 * maxFramesPerPass]; // the wet channels, interleaved
