@@ -2,9 +2,8 @@
 #include "engines/spring/SpringReverb.h"
 
 #include "dsp/Dwell.h"
+#include "dsp/Float4.h"
 #include "dsp/Saturation.h"
-
-#include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,12 +13,6 @@ namespace corvane
 namespace
 {
 constexpr double pi = 3.141592653589793238463;
-
-using DoubleVector = juce::dsp::SIMDRegister<double>;
-constexpr int doubleVectorWidth = static_cast<int>(DoubleVector::SIMDNumElements);
-static_assert(SpringReverb::numSprings % doubleVectorWidth == 0, "the springs must fill whole vectors");
-// Lane arrays are declared alignas(16) for the vectors' aligned loads and stores.
-static_assert(DoubleVector::SIMDRegisterSize <= 16, "lane arrays need more alignment");
 
 // Spring delays in ms: the left side's springs 0-2, then the right side's 3-5.
 constexpr double springDelaysMs[SpringReverb::numSprings] = { 31.0, 37.3, 43.9, 33.4, 40.1, 46.7 };
@@ -487,14 +480,20 @@ float SpringReverb::processPass(float* const* channels, int numChannels, int fir
 // modulators share the generator, so a pass that starts a segment steps them sample by sample.
 void SpringReverb::modulate(int count) noexcept
 {
-    const bool withinSegments = modulators.staysInSegments(count);
+    if (modulators.staysInSegments(count))
+    {
+        static_assert(numSprings % 2 == 0, "the modulators step in pairs");
+        for (int u = 0; u < numSprings; u += 2)
+            modulators.advancePairWithinSegments(u, count, excursions[u], excursions[u + 1]);
+        for (int u = 0; u < numSprings; ++u)
+            for (int k = 0; k < count; ++k)
+                excursions[u][k] *= swings[k];
+        return;
+    }
     for (int k = 0; k < count; ++k)
     {
         double values[numSprings];
-        if (withinSegments)
-            modulators.advanceWithinSegments(values);
-        else
-            modulators.advance(1.0, random, segmentLaw, values);
+        modulators.advance(1.0, random, segmentLaw, values);
         for (int u = 0; u < numSprings; ++u)
             excursions[u][k] = values[u] * swings[k];
     }
@@ -554,40 +553,36 @@ void SpringReverb::SpringSections::reset() noexcept
 
 // The transposed direct form II of dsp::Biquad, two springs per vector. The states stay in
 // registers over the frames, and the vectors of a frame are independent chains that overlap.
-// Each output is rounded by storing it into the float lanes: g++ 12 at -O2 and above drops
-// a double -> float -> double round trip made on a vector's lanes without the store.
+// Each output is rounded to float as it goes back into the lanes.
 void SpringReverb::SpringSections::process(LaneFrame* frames, int numFrames) noexcept
 {
-    constexpr int numVectors = numSprings / doubleVectorWidth;
+    using dsp::Double2;
+    using dsp::Float4;
+    constexpr int numVectors = numSprings / 2;
     const auto c = design.getCoefficients();
-    const DoubleVector b0(c.b0), b1(c.b1), b2(c.b2), a1(c.a1), a2(c.a2);
-    DoubleVector state1[numVectors], state2[numVectors];
+    const Double2 b0(c.b0), b1(c.b1), b2(c.b2), a1(c.a1), a2(c.a2);
+    Double2 state1[numVectors], state2[numVectors];
     for (int v = 0; v < numVectors; ++v)
     {
-        state1[v] = DoubleVector::fromRawArray(s1 + v * doubleVectorWidth);
-        state2[v] = DoubleVector::fromRawArray(s2 + v * doubleVectorWidth);
+        state1[v] = Double2::loadAligned(s1 + 2 * v);
+        state2[v] = Double2::loadAligned(s2 + 2 * v);
     }
     for (int k = 0; k < numFrames; ++k)
     {
         for (int v = 0; v < numVectors; ++v)
         {
-            float* lanes = frames[k].lanes + v * doubleVectorWidth;
-            alignas(16) double wide[doubleVectorWidth];
-            for (int j = 0; j < doubleVectorWidth; ++j)
-                wide[j] = lanes[j];
-            const auto x = DoubleVector::fromRawArray(wide);
+            float* lanes = frames[k].lanes + 2 * v;
+            const auto x = Double2::widen(Float4::loadTwo(lanes));
             const auto y = b0 * x + state1[v];
             state1[v] = b1 * x - a1 * y + state2[v];
             state2[v] = b2 * x - a2 * y;
-            y.copyToRawArray(wide);
-            for (int j = 0; j < doubleVectorWidth; ++j)
-                lanes[j] = static_cast<float>(wide[j]);
+            y.narrow().storeTwo(lanes);
         }
     }
     for (int v = 0; v < numVectors; ++v)
     {
-        state1[v].copyToRawArray(s1 + v * doubleVectorWidth);
-        state2[v].copyToRawArray(s2 + v * doubleVectorWidth);
+        state1[v].storeAligned(s1 + 2 * v);
+        state2[v].storeAligned(s2 + 2 * v);
     }
 }
 
