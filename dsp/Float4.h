@@ -63,8 +63,20 @@ struct Float4
     void store(float* p) const noexcept { _mm_storeu_ps(p, v); }
     // p aligned to 16 bytes.
     void storeAligned(float* p) const noexcept { _mm_store_ps(p, v); }
+    // {low[0], low[1], high[0], high[1]}.
+    static Float4 loadTwoAndTwo(const float* low, const float* high) noexcept
+    {
+        return _mm_loadh_pi(loadTwo(low).v, reinterpret_cast<const __m64*>(high));
+    }
+
     // Lanes 0 and 1 to p[0] and p[1].
     void storeTwo(float* p) const noexcept { _mm_storel_pi(reinterpret_cast<__m64*>(p), v); }
+    // Lanes 0 and 1 to low[0] and low[1], lanes 2 and 3 to high[0] and high[1].
+    void storeTwoAndTwo(float* low, float* high) const noexcept
+    {
+        storeTwo(low);
+        _mm_storeh_pi(reinterpret_cast<__m64*>(high), v);
+    }
     // Lanes 0 and 1 to two places.
     void storePair(float* lane0, float* lane1) const noexcept
     {
@@ -189,7 +201,14 @@ struct Float4
             p[i] = v[i];
     }
     void storeAligned(float* p) const noexcept { store(p); }
+    static Float4 loadTwoAndTwo(const float* low, const float* high) noexcept { return { low[0], low[1], high[0], high[1] }; }
     void storeTwo(float* p) const noexcept { storePair(p, p + 1); }
+    void storeTwoAndTwo(float* low, float* high) const noexcept
+    {
+        storePair(low, low + 1);
+        high[0] = v[2];
+        high[1] = v[3];
+    }
     void storePair(float* lane0, float* lane1) const noexcept
     {
         *lane0 = v[0];

@@ -428,7 +428,7 @@ float SpringReverb::processPass(float* const* channels, int numChannels, int fir
             spring.tap2 = taps[numSprings + u][k];
             sum[sideIndex] += spring.tap1 + spring.tap2 * highChirpLevels[k];
         }
-        for (int lane = numSprings; lane < LaneFrame::numLanes; ++lane)
+        for (int lane = numSprings; lane < LaneFrame::storedLanes; ++lane)
             low.lanes[lane] = high.lanes[lane] = 0.0f;
 
         outputValues[2 * k] = sum[0] * outputLevel;
@@ -558,32 +558,27 @@ void SpringReverb::SpringSections::process(LaneFrame* frames, int numFrames) noe
 {
     using dsp::Double2;
     using dsp::Float4;
-    constexpr int numVectors = numSprings / 2;
+    static_assert(numSprings == 6, "three vectors of two springs");
     const auto c = design.getCoefficients();
     const Double2 b0(c.b0), b1(c.b1), b2(c.b2), a1(c.a1), a2(c.a2);
-    Double2 state1[numVectors], state2[numVectors];
-    for (int v = 0; v < numVectors; ++v)
-    {
-        state1[v] = Double2::loadAligned(s1 + 2 * v);
-        state2[v] = Double2::loadAligned(s2 + 2 * v);
-    }
+    // Named states rather than an array, so that they stay in registers.
+    Double2 firstA = Double2::loadAligned(s1), firstB = Double2::loadAligned(s1 + 2), firstC = Double2::loadAligned(s1 + 4);
+    Double2 secondA = Double2::loadAligned(s2), secondB = Double2::loadAligned(s2 + 2), secondC = Double2::loadAligned(s2 + 4);
+    const auto section = [&](float* lanes, Double2& state1, Double2& state2) noexcept {
+        const auto x = Double2::widen(Float4::loadTwo(lanes));
+        const auto y = b0 * x + state1;
+        state1 = b1 * x - a1 * y + state2;
+        state2 = b2 * x - a2 * y;
+        y.narrow().storeTwo(lanes);
+    };
     for (int k = 0; k < numFrames; ++k)
     {
-        for (int v = 0; v < numVectors; ++v)
-        {
-            float* lanes = frames[k].lanes + 2 * v;
-            const auto x = Double2::widen(Float4::loadTwo(lanes));
-            const auto y = b0 * x + state1[v];
-            state1[v] = b1 * x - a1 * y + state2[v];
-            state2[v] = b2 * x - a2 * y;
-            y.narrow().storeTwo(lanes);
-        }
+        section(frames[k].lanes, firstA, secondA);
+        section(frames[k].lanes + 2, firstB, secondB);
+        section(frames[k].lanes + 4, firstC, secondC);
     }
-    for (int v = 0; v < numVectors; ++v)
-    {
-        state1[v].storeAligned(s1 + 2 * v);
-        state2[v].storeAligned(s2 + 2 * v);
-    }
+    firstA.storeAligned(s1), firstB.storeAligned(s1 + 2), firstC.storeAligned(s1 + 4);
+    secondA.storeAligned(s2), secondB.storeAligned(s2 + 2), secondC.storeAligned(s2 + 4);
 }
 
 } // namespace corvane
