@@ -119,6 +119,10 @@ inline void transpose(Float4& a, Float4& b, Float4& c, Float4& d) noexcept
     _MM_TRANSPOSE4_PS(a.v, b.v, c.v, d.v);
 }
 
+// {a0, b0, a1, b1} and {a2, b2, a3, b3}.
+inline Float4 zipLow(Float4 a, Float4 b) noexcept { return _mm_unpacklo_ps(a.v, b.v); }
+inline Float4 zipHigh(Float4 a, Float4 b) noexcept { return _mm_unpackhi_ps(a.v, b.v); }
+
 struct Int2;
 
 struct Double2
@@ -251,6 +255,9 @@ inline void transpose(Float4& a, Float4& b, Float4& c, Float4& d) noexcept
         for (int j = i + 1; j < 4; ++j)
             std::swap(rows[i]->v[j], rows[j]->v[i]);
 }
+
+inline Float4 zipLow(Float4 a, Float4 b) noexcept { return { a.v[0], b.v[0], a.v[1], b.v[1] }; }
+inline Float4 zipHigh(Float4 a, Float4 b) noexcept { return { a.v[2], b.v[2], a.v[3], b.v[3] }; }
 
 struct Int2;
 

@@ -211,9 +211,9 @@ void SpringReverb::reset() noexcept
     {
         spring.lowChirpLine.clear();
         spring.highChirpLine.clear();
-        spring.tap1 = 0.0f;
-        spring.tap2 = 0.0f;
     }
+    for (auto& lineTaps : taps)
+        lineTaps[0] = 0.0f;
     for (int u = 0; u < numSprings; ++u)
     {
         modulators.previous[u] = 0.0;
@@ -389,7 +389,6 @@ float SpringReverb::processPass(float* const* channels, int numChannels, int fir
         const bool preDelayActive = preDelaySamples.isSmoothing() || preDelaySamples.getTargetValue() > 0.0;
         const double preDelayRead = preDelayActive ? std::max(minPreDelaySamples, preDelaySamples.getNextValue()) : 0.0;
 
-        float* v = sideInputs[k];
         for (int path = 0; path < 2; ++path)
         {
             float driven = dsp::biasedTanhOfTanh(pathValues[2 * k + path], driveBias) * inputGain;
@@ -399,10 +398,10 @@ float SpringReverb::processPass(float* const* channels, int numChannels, int fir
                 line.push(driven);
                 driven = line.readCubic(preDelayRead);
             }
-            v[path] = driven;
+            sideInputs[path][k] = driven;
         }
 
-        const float level = std::max(std::abs(v[0]), std::abs(v[1]));
+        const float level = std::max(std::abs(sideInputs[0][k]), std::abs(sideInputs[1][k]));
         envelope += (level - envelope) * (level > envelope ? envelopeAttack : envelopeRelease);
         const float excitement = std::min(2.0f * envelope, 1.0f);
         swings[k] = (2.0f * excitement + 1.0f) * modDepthSamples;
@@ -412,28 +411,7 @@ float SpringReverb::processPass(float* const* channels, int numChannels, int fir
     modulate(count);
     readLines(count);
 
-    for (int k = 0; k < count; ++k)
-    {
-        const float* v = sideInputs[k];
-        auto& low = lowFrames[k];
-        auto& high = highFrames[k];
-        float sum[2] = { 0.0f, 0.0f };
-        for (int u = 0; u < numSprings; ++u)
-        {
-            auto& spring = springs[static_cast<size_t>(u)];
-            const int sideIndex = u / springsPerSide;
-            low.lanes[u] = v[sideIndex] + spring.loopGain1 * spring.tap1;
-            high.lanes[u] = v[sideIndex] + spring.loopGain2 * spring.tap2;
-            spring.tap1 = taps[u][k];
-            spring.tap2 = taps[numSprings + u][k];
-            sum[sideIndex] += spring.tap1 + spring.tap2 * highChirpLevels[k];
-        }
-        for (int lane = numSprings; lane < LaneFrame::storedLanes; ++lane)
-            low.lanes[lane] = high.lanes[lane] = 0.0f;
-
-        outputValues[2 * k] = sum[0] * outputLevel;
-        outputValues[2 * k + 1] = sum[1] * outputLevel;
-    }
+    makeLaneFrames(count);
 
     // Both output channels side by side through the presence and tone filters, each output
     // rounded to float, and the cut filters.
@@ -464,14 +442,7 @@ float SpringReverb::processPass(float* const* channels, int numChannels, int fir
     bandLimit2.process(lowFrames, count);
     damping.process(lowFrames, count);
     highChirpHighPass.process(highFrames, count);
-    for (int u = 0; u < numSprings; ++u)
-    {
-        auto& spring = springs[static_cast<size_t>(u)];
-        for (int k = 0; k < count; ++k)
-            spring.lowChirpLine.push(lowFrames[k].lanes[u]);
-        for (int k = 0; k < count; ++k)
-            spring.highChirpLine.push(highFrames[k].lanes[u]);
-    }
+    writeLines(count);
 
     return peak;
 }
@@ -541,7 +512,107 @@ void SpringReverb::readLines(int count) noexcept
             nearest = std::min(nearest, whole);
             farthest = std::max(farthest, whole);
         }
-        line.readCubicBlock(readWhole[j], readFraction[j], count, nearest, farthest, taps[j]);
+        line.readCubicBlock(readWhole[j], readFraction[j], count, nearest, farthest, taps[j] + 1);
+    }
+}
+
+// The cascades' input frames and the wet output, four samples at a time with the springs
+// line by line: each spring's lanes take its side's input plus the loop gain times the
+// line's read of the sample before; each side's output sums its springs' reads of this
+// sample, in spring order, before the output level.
+void SpringReverb::makeLaneFrames(int count) noexcept
+{
+    using dsp::Float4;
+    int k = 0;
+    for (; k + 4 <= count; k += 4)
+    {
+        const Float4 level = Float4::loadAligned(highChirpLevels + k);
+        Float4 low[numSprings], high[numSprings], sum[2] = { Float4::zero(), Float4::zero() };
+        for (int u = 0; u < numSprings; ++u)
+        {
+            const auto& spring = springs[static_cast<size_t>(u)];
+            const Float4 side = Float4::loadAligned(sideInputs[u / springsPerSide] + k);
+            low[u] = side + Float4(spring.loopGain1) * Float4::load(taps[u] + k);
+            high[u] = side + Float4(spring.loopGain2) * Float4::load(taps[numSprings + u] + k);
+            sum[u / springsPerSide] = sum[u / springsPerSide]
+                                      + (Float4::load(taps[u] + k + 1) + Float4::load(taps[numSprings + u] + k + 1) * level);
+        }
+        storeLaneFrames(low, lowFrames + k);
+        storeLaneFrames(high, highFrames + k);
+        const Float4 outputGain(outputLevel);
+        const Float4 left = sum[0] * outputGain, right = sum[1] * outputGain;
+        zipLow(left, right).storeAligned(outputValues + 2 * k);
+        zipHigh(left, right).storeAligned(outputValues + 2 * k + 4);
+    }
+    for (; k < count; ++k)
+    {
+        float sum[2] = { 0.0f, 0.0f };
+        for (int u = 0; u < numSprings; ++u)
+        {
+            const auto& spring = springs[static_cast<size_t>(u)];
+            const float side = sideInputs[u / springsPerSide][k];
+            lowFrames[k].lanes[u] = side + spring.loopGain1 * taps[u][k];
+            highFrames[k].lanes[u] = side + spring.loopGain2 * taps[numSprings + u][k];
+            sum[u / springsPerSide] += taps[u][k + 1] + taps[numSprings + u][k + 1] * highChirpLevels[k];
+        }
+        for (int lane = numSprings; lane < LaneFrame::storedLanes; ++lane)
+            lowFrames[k].lanes[lane] = highFrames[k].lanes[lane] = 0.0f;
+        outputValues[2 * k] = sum[0] * outputLevel;
+        outputValues[2 * k + 1] = sum[1] * outputLevel;
+    }
+    for (auto& lineTaps : taps)
+        lineTaps[0] = lineTaps[count];
+}
+
+// Four samples' lanes, spring by spring, into four frames (padding lanes zero).
+void SpringReverb::storeLaneFrames(const dsp::Float4* lanes, LaneFrame* frames) noexcept
+{
+    using dsp::Float4;
+    Float4 a = lanes[0], b = lanes[1], c = lanes[2], d = lanes[3];
+    transpose(a, b, c, d);
+    a.storeAligned(frames[0].lanes), b.storeAligned(frames[1].lanes), c.storeAligned(frames[2].lanes),
+        d.storeAligned(frames[3].lanes);
+    Float4 e = lanes[4], f = lanes[5], g = Float4::zero(), h = Float4::zero();
+    transpose(e, f, g, h);
+    e.storeAligned(frames[0].lanes + 4), f.storeAligned(frames[1].lanes + 4), g.storeAligned(frames[2].lanes + 4),
+        h.storeAligned(frames[3].lanes + 4);
+}
+
+// The pass's frames after the cascades and loop filters into the springs' lines, taken
+// apart line by line four frames at a time.
+void SpringReverb::writeLines(int count) noexcept
+{
+    using dsp::Float4;
+    for (int side = 0; side < 2; ++side)
+    {
+        const LaneFrame* frames = side == 0 ? lowFrames : highFrames;
+        float(*values)[maxFramesPerPass] = lineInputs + side * numSprings;
+        int k = 0;
+        for (; k + 4 <= count; k += 4)
+        {
+            for (int laneOffset = 0; laneOffset < LaneFrame::storedLanes; laneOffset += 4)
+            {
+                Float4 a = Float4::loadAligned(frames[k].lanes + laneOffset), b = Float4::loadAligned(frames[k + 1].lanes + laneOffset),
+                       c = Float4::loadAligned(frames[k + 2].lanes + laneOffset), d = Float4::loadAligned(frames[k + 3].lanes + laneOffset);
+                transpose(a, b, c, d);
+                a.storeAligned(values[laneOffset] + k);
+                b.storeAligned(values[laneOffset + 1] + k);
+                if (laneOffset + 2 < numSprings)
+                {
+                    c.storeAligned(values[laneOffset + 2] + k);
+                    d.storeAligned(values[laneOffset + 3] + k);
+                }
+            }
+        }
+        for (; k < count; ++k)
+            for (int u = 0; u < numSprings; ++u)
+                values[u][k] = frames[k].lanes[u];
+    }
+    for (int u = 0; u < numSprings; ++u)
+    {
+        auto& spring = springs[static_cast<size_t>(u)];
+        spring.lowChirpLine.pushBlock(lineInputs[u], count);
+        spring.highChirpLine.pushBlock(lineInputs[numSprings + u], count);
     }
 }
 

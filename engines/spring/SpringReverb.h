@@ -5,6 +5,7 @@
 #include "dsp/CutFilterPair.h"
 #include "dsp/DelayLine.h"
 #include "dsp/EngineContract.h"
+#include "dsp/Float4.h"
 #include "dsp/FirstOrderShelf.h"
 #include "dsp/GainRamp.h"
 #include "dsp/ModulatorBank.h"
@@ -64,7 +65,6 @@ private:
         dsp::DelayLine lowChirpLine, highChirpLine;
         double loopDelay1 = 0.0, loopDelay2 = 0.0; // round trips at 1 kHz and 6 kHz, samples
         float loopGain1 = 0.0f, loopGain2 = 0.0f;
-        float tap1 = 0.0f, tap2 = 0.0f; // last values read from the two lines
     };
 
     // One loop filter of every spring: all springs share the design and keep a state each,
@@ -80,6 +80,9 @@ private:
         void process(LaneFrame* frames, int numFrames) noexcept;
     };
 
+    void makeLaneFrames(int count) noexcept;
+    static void storeLaneFrames(const dsp::Float4* lanes, LaneFrame* frames) noexcept;
+    void writeLines(int count) noexcept;
     void processQuiet(float* const* channels, int numChannels, int numSamples, dsp::GainRamp dry) noexcept;
     void glideSlowSettings(int numSamples) noexcept;
     float processPass(float* const* channels, int numChannels, int first, int count, int numSamples,
@@ -137,11 +140,14 @@ private:
     double excursions[numSprings][maxFramesPerPass]; // delay modulation, samples
     int readWhole[numReads][maxFramesPerPass];
     float readFraction[numReads][maxFramesPerPass];
-    alignas(16) float taps[numReads][maxFramesPerPass];
+    // Each line's reads of the pass at [1 .. count], after the last read of the pass before
+    // at [0].
+    alignas(16) float taps[numReads][maxFramesPerPass + 1];
+    alignas(16) float lineInputs[numReads][maxFramesPerPass]; // what the pass writes into each line
     alignas(16) float pathValues[2 * maxFramesPerPass];   // paths A and B, interleaved
     alignas(16) float outputValues[2 * maxFramesPerPass]; // the wet channels, interleaved
     alignas(16) double work[2 * maxFramesPerPass];        // the same in double for the filters
-    float sideInputs[maxFramesPerPass][2]; // paths A and B after the drive and the pre-delay
-    float highChirpLevels[maxFramesPerPass];
+    alignas(16) float sideInputs[2][maxFramesPerPass]; // paths A and B after the drive and the pre-delay
+    alignas(16) float highChirpLevels[maxFramesPerPass];
 };
 } // namespace corvane
