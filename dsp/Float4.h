@@ -71,11 +71,13 @@ struct Float4
 
     // Lanes 0 and 1 to p[0] and p[1].
     void storeTwo(float* p) const noexcept { _mm_storel_pi(reinterpret_cast<__m64*>(p), v); }
+    // Lanes 2 and 3 to p[0] and p[1].
+    void storeHighTwo(float* p) const noexcept { _mm_storeh_pi(reinterpret_cast<__m64*>(p), v); }
     // Lanes 0 and 1 to low[0] and low[1], lanes 2 and 3 to high[0] and high[1].
     void storeTwoAndTwo(float* low, float* high) const noexcept
     {
         storeTwo(low);
-        _mm_storeh_pi(reinterpret_cast<__m64*>(high), v);
+        storeHighTwo(high);
     }
     // Lanes 0 and 1 to two places.
     void storePair(float* lane0, float* lane1) const noexcept
@@ -122,6 +124,10 @@ inline void transpose(Float4& a, Float4& b, Float4& c, Float4& d) noexcept
 // {a0, b0, a1, b1} and {a2, b2, a3, b3}.
 inline Float4 zipLow(Float4 a, Float4 b) noexcept { return _mm_unpacklo_ps(a.v, b.v); }
 inline Float4 zipHigh(Float4 a, Float4 b) noexcept { return _mm_unpackhi_ps(a.v, b.v); }
+// {a0, a1, b0, b1}.
+inline Float4 joinLows(Float4 a, Float4 b) noexcept { return _mm_movelh_ps(a.v, b.v); }
+// {low0, low1, high2, high3}.
+inline Float4 blendHalves(Float4 low, Float4 high) noexcept { return _mm_shuffle_ps(low.v, high.v, _MM_SHUFFLE(3, 2, 1, 0)); }
 
 struct Int2;
 
@@ -207,11 +213,15 @@ struct Float4
     void storeAligned(float* p) const noexcept { store(p); }
     static Float4 loadTwoAndTwo(const float* low, const float* high) noexcept { return { low[0], low[1], high[0], high[1] }; }
     void storeTwo(float* p) const noexcept { storePair(p, p + 1); }
+    void storeHighTwo(float* p) const noexcept
+    {
+        p[0] = v[2];
+        p[1] = v[3];
+    }
     void storeTwoAndTwo(float* low, float* high) const noexcept
     {
         storePair(low, low + 1);
-        high[0] = v[2];
-        high[1] = v[3];
+        storeHighTwo(high);
     }
     void storePair(float* lane0, float* lane1) const noexcept
     {
@@ -258,6 +268,8 @@ inline void transpose(Float4& a, Float4& b, Float4& c, Float4& d) noexcept
 
 inline Float4 zipLow(Float4 a, Float4 b) noexcept { return { a.v[0], b.v[0], a.v[1], b.v[1] }; }
 inline Float4 zipHigh(Float4 a, Float4 b) noexcept { return { a.v[2], b.v[2], a.v[3], b.v[3] }; }
+inline Float4 joinLows(Float4 a, Float4 b) noexcept { return { a.v[0], a.v[1], b.v[0], b.v[1] }; }
+inline Float4 blendHalves(Float4 low, Float4 high) noexcept { return { low.v[0], low.v[1], high.v[2], high.v[3] }; }
 
 struct Int2;
 

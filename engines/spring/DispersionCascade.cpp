@@ -14,9 +14,9 @@ using dsp::Float4;
 
 static_assert(LaneFrame::numLanes == 6 && LaneFrame::storedLanes == 8, "four lanes and two, padded to eight");
 
-// Unstretched frames go through the stages in runs of this many: eight independent vectors
-// of the stage's chain in flight, within the sixteen SSE registers.
-constexpr int framesPerUnstretchedRun = 8;
+// Unstretched frames go through the stages in runs of two halves of this many.
+constexpr int framesPerHalfRun = 4;
+constexpr int framesPerUnstretchedRun = 2 * framesPerHalfRun;
 // Stretched frames go through in pairs, three vectors a pair; three pairs in flight.
 constexpr int maxPairsInFlight = 3;
 } // namespace
@@ -80,28 +80,80 @@ void DispersionCascade::process(LaneFrame* frames, int numFrames) noexcept
 template <int framesInRun>
 void DispersionCascade::processUnstretchedRun(LaneFrame* frames) noexcept
 {
-    for (int laneOffset = 0; laneOffset < LaneFrame::storedLanes; laneOffset += 4)
+    static_assert(framesInRun == 1 || framesInRun == 2 * framesPerHalfRun, "a single frame or two halves");
+    processUnstretchedLanes<framesInRun>(frames, 0);
+    if constexpr (framesInRun == 1)
+        processUnstretchedLanes<1>(frames, 4);
+    else
+        processLastLanesInHalves(frames);
+}
+
+// Four lanes from laneOffset on, frame after frame.
+template <int framesInRun>
+void DispersionCascade::processUnstretchedLanes(LaneFrame* frames, int laneOffset) noexcept
+{
+    const auto a = Float4::loadAligned(coefficients + laneOffset);
+    Float4 x[framesInRun];
+    for (int f = 0; f < framesInRun; ++f)
+        x[f] = Float4::loadAligned(frames[f].lanes + laneOffset);
+    float* m = memory.data()->lanes + laneOffset;
+    for (int stage = 0; stage < numStages; ++stage, m += LaneFrame::storedLanes)
     {
-        const auto a = Float4::loadAligned(coefficients + laneOffset);
-        Float4 x[framesInRun];
+        auto old = Float4::loadAligned(m);
         for (int f = 0; f < framesInRun; ++f)
-            x[f] = Float4::loadAligned(frames[f].lanes + laneOffset);
-
-        float* m = memory.data()->lanes + laneOffset;
-        for (int stage = 0; stage < numStages; ++stage, m += LaneFrame::storedLanes)
         {
-            auto old = Float4::loadAligned(m);
-            for (int f = 0; f < framesInRun; ++f)
-            {
-                const auto w = x[f] - a * old;
-                x[f] = a * w + old;
-                old = w;
-            }
-            old.storeAligned(m);
+            const auto w = x[f] - a * old;
+            x[f] = a * w + old;
+            old = w;
         }
+        old.storeAligned(m);
+    }
+    for (int f = 0; f < framesInRun; ++f)
+        x[f].storeAligned(frames[f].lanes + laneOffset);
+}
 
-        for (int f = 0; f < framesInRun; ++f)
-            x[f].storeAligned(frames[f].lanes + laneOffset);
+// Lanes 4 and 5 of a run of eight unstretched frames: the first half of the run in the low
+// lanes of four vectors and the second half in their high lanes, one stage behind, so that
+// it meets each stage just after the first half's last frame has left it.
+void DispersionCascade::processLastLanesInHalves(LaneFrame* frames) noexcept
+{
+    if (numStages == 0)
+        return;
+    const auto a = Float4::loadTwoAndTwo(coefficients + 4, coefficients + 4);
+    Float4 y[framesPerHalfRun];
+    for (int f = 0; f < framesPerHalfRun; ++f)
+        y[f] = Float4::loadTwoAndTwo(frames[f].lanes + 4, frames[f + framesPerHalfRun].lanes + 4);
+    // One stage of the first half and the stage before of the second; `old` holds the first
+    // half's stage memory and, above it, the value the first half's last frame left in the
+    // stage before. Returns both halves' last values.
+    const auto step = [&](Float4 old) noexcept {
+        for (auto& value : y)
+        {
+            const auto w = value - a * old;
+            value = a * w + old;
+            old = w;
+        }
+        return old;
+    };
+
+    float* m = memory.data()->lanes + 4;
+    Float4 kept[framesPerHalfRun];
+    std::copy(std::begin(y), std::end(y), kept);
+    auto carried = step(Float4::loadTwo(m)); // the second half waits
+    for (int f = 0; f < framesPerHalfRun; ++f)
+        y[f] = blendHalves(y[f], kept[f]);
+    for (int stage = 1; stage < numStages; ++stage)
+    {
+        carried = step(joinLows(Float4::loadTwo(m + stage * LaneFrame::storedLanes), carried));
+        carried.storeHighTwo(m + (stage - 1) * LaneFrame::storedLanes);
+    }
+    std::copy(std::begin(y), std::end(y), kept);
+    carried = step(joinLows(Float4::zero(), carried)); // the first half has finished
+    carried.storeHighTwo(m + (numStages - 1) * LaneFrame::storedLanes);
+    for (int f = 0; f < framesPerHalfRun; ++f)
+    {
+        y[f] = blendHalves(kept[f], y[f]);
+        y[f].storeTwoAndTwo(frames[f].lanes + 4, frames[f + framesPerHalfRun].lanes + 4);
     }
 }
 

@@ -40,6 +40,9 @@ public:
 private:
     template <int framesInRun>
     void processUnstretchedRun(LaneFrame* frames) noexcept;
+    template <int framesInRun>
+    void processUnstretchedLanes(LaneFrame* frames, int laneOffset) noexcept;
+    void processLastLanesInHalves(LaneFrame* frames) noexcept;
     void processStretchedRun(LaneFrame* frames, int slot, int numFrames) noexcept;
     template <int numPairs>
     void processPairs(LaneFrame* frames, int slot) noexcept;
