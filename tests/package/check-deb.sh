@@ -14,11 +14,6 @@ build_dir="$1"
 version="$2"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
 
 (cd "$build_dir" && cpack -G DEB -B "$work/packages" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; exit 1; }
 deb="$work/packages/corvane-reverb_${version}_amd64.deb"
@@ -52,8 +47,4 @@ mkdir -p "$work/home"
     fail "corvane-render --list failed: $(head -c 400 "$work/list.txt")"
 check_listing "$work/list.txt" "$work/root/usr/lib/vst3/Corvane Reverb.vst3"
 
-if ((failures > 0)); then
-    echo "$failures check(s) failed"
-    exit 1
-fi
-echo "The Debian package passed its checks"
+finish "The Debian package passed its checks"

@@ -38,11 +38,6 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
 cp -a "$base" "$machine"
 mount -t proc proc "$machine/proc"
 mount --bind /dev "$machine/dev"
@@ -131,8 +126,4 @@ else
     fail "the user's preset is gone or changed"
 fi
 
-if ((failures > 0)); then
-    echo "$failures check(s) failed"
-    exit 1
-fi
-echo "The package installed and removed cleanly on a fresh Debian 12"
+finish "The package installed and removed cleanly on a fresh Debian 12"

@@ -1,9 +1,24 @@
 # Sourced by the package checks.
 
-# check_listing FILE BUNDLE judges the output of
-# "corvane-render --list" in FILE: the renderer loaded BUNDLE (named as the listing names it,
-# any case) and shows the 24 parameters and the 12 factory presets. Reports through the
-# caller's fail().
+failures=0
+# fail MESSAGE counts a failed check; the script goes on with the next.
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# finish SUMMARY ends the script: SUMMARY when every check passed, else the count and status 1.
+finish() {
+    if ((failures > 0)); then
+        echo "$failures check(s) failed"
+        exit 1
+    fi
+    echo "$1"
+}
+
+# check_listing FILE BUNDLE judges the output of "corvane-render --list" in FILE: the renderer
+# loaded BUNDLE (named as the listing names it, any case) and shows the 24 parameters and the
+# 12 factory presets.
 check_listing() {
     local list="$1" bundle="$2" parameters presets
     head -n 3 "$list"

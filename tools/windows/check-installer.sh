@@ -5,7 +5,8 @@
 #    %ProgramFiles%\Corvane DSP\Corvane Reverb, and registers the uninstaller in Add/Remove
 #    Programs with name, publisher, version and size;
 #  - the installed corvane-render.exe finds the installed bundle by itself (no --plugin),
-#    lists 24 parameters and 12 factory presets and renders a file;
+#    lists 24 parameters and 12 factory presets and renders a file with a factory preset and
+#    with a preset the user saved;
 #  - "Uninstall.exe /S" removes the files, the folders it made and the Add/Remove entry, and
 #    keeps what the user made in the application-data folder (a preset, the settings, the
 #    update-check cache).
@@ -28,11 +29,6 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
 wine_run() { wine "$@" 2>>"$work/wine-stderr.txt" | tr -d '\r'; }
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Corvane Reverb'
 
@@ -92,8 +88,4 @@ for file in "${user_files[@]}"; do
     [[ -f "$file" ]] && echo "  kept: ${file#"$drive_c"/}" || fail "the uninstaller deleted ${file#"$drive_c"/}"
 done
 
-if ((failures > 0)); then
-    echo "$failures check(s) failed"
-    exit 1
-fi
-echo "The Windows installer passed its checks"
+finish "The Windows installer passed its checks"
