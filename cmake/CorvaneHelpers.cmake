@@ -95,3 +95,25 @@ function(corvane_add_image_codecs target)
         target_link_libraries(${target} INTERFACE png jpeg z)
     endif()
 endfunction()
+
+# A program outside the plug-in that prints the product's version (core/ProductInfo.h).
+function(corvane_use_product_version target)
+    target_compile_definitions(${target} PRIVATE "JucePlugin_VersionString=\"${PROJECT_VERSION}\"")
+endfunction()
+
+# A program that hosts the plug-in through corvane_hosted_plugin (tools/render/). The build's
+# bundle is named as a path from the program's folder, so an installed program carries no path
+# of the build machine: each program gets a generated source defining that path.
+function(corvane_use_hosted_plugin target)
+    set(source "${CMAKE_CURRENT_BINARY_DIR}/generated/$<CONFIG>/${target}-BundleFromProgram.cpp")
+    file(GENERATE OUTPUT "${source}" CONTENT "// SPDX-License-Identifier: GPL-3.0-or-later
+namespace corvane::render
+{
+extern const char* const vst3BundleFromProgram;
+const char* const vst3BundleFromProgram = \"$<PATH:RELATIVE_PATH,${CORVANE_VST3_BUNDLE},$<TARGET_FILE_DIR:${target}>>\";
+}
+")
+    target_sources(${target} PRIVATE "${source}")
+    target_link_libraries(${target} PRIVATE corvane_hosted_plugin)
+    corvane_use_product_version(${target})
+endfunction()

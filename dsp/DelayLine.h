@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "dsp/Float4.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <vector>
@@ -217,6 +219,32 @@ public:
         {
             const auto p = pointsAround(indices[n]);
             a[n] = p.a, b[n] = p.b, c[n] = p.c, d[n] = p.d;
+        }
+    }
+
+    // Catmull-Rom reads of a block: out[n] is the read between the whole distances whole[n] and
+    // whole[n] + 1 at fraction[n], the distances all between nearest and farthest (within
+    // 1 .. size() - 2). Where the block's points lie in one piece, the four points of a read
+    // are one unaligned load and a 4 x 4 transpose turns four reads into the a, b, c and d of
+    // four samples.
+    void readCubicBlock(const int* whole, const float* fraction, int numReads, int nearest, int farthest,
+                        float* out) const noexcept
+    {
+        int n = 0;
+        if (const float* end = contiguousEnd(nearest, farthest))
+        {
+            for (; n + 4 <= numReads; n += 4)
+            {
+                auto d = Float4::load(end - whole[n] - 2), c = Float4::load(end - whole[n + 1] - 2),
+                     b = Float4::load(end - whole[n + 2] - 2), a = Float4::load(end - whole[n + 3] - 2);
+                transpose(d, c, b, a);
+                interpolateCubic(a, b, c, d, Float4::load(fraction + n)).store(out + n);
+            }
+        }
+        for (; n < numReads; ++n)
+        {
+            const auto p = pointsAround(whole[n]);
+            out[n] = interpolateCubic(p.a, p.b, p.c, p.d, fraction[n]);
         }
     }
 

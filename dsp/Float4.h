@@ -63,6 +63,22 @@ struct Float4
     void store(float* p) const noexcept { _mm_storeu_ps(p, v); }
     // p aligned to 16 bytes.
     void storeAligned(float* p) const noexcept { _mm_store_ps(p, v); }
+    // {low[0], low[1], high[0], high[1]}.
+    static Float4 loadTwoAndTwo(const float* low, const float* high) noexcept
+    {
+        return _mm_loadh_pi(loadTwo(low).v, reinterpret_cast<const __m64*>(high));
+    }
+
+    // Lanes 0 and 1 to p[0] and p[1].
+    void storeTwo(float* p) const noexcept { _mm_storel_pi(reinterpret_cast<__m64*>(p), v); }
+    // Lanes 2 and 3 to p[0] and p[1].
+    void storeHighTwo(float* p) const noexcept { _mm_storeh_pi(reinterpret_cast<__m64*>(p), v); }
+    // Lanes 0 and 1 to low[0] and low[1], lanes 2 and 3 to high[0] and high[1].
+    void storeTwoAndTwo(float* low, float* high) const noexcept
+    {
+        storeTwo(low);
+        storeHighTwo(high);
+    }
     // Lanes 0 and 1 to two places.
     void storePair(float* lane0, float* lane1) const noexcept
     {
@@ -105,6 +121,14 @@ inline void transpose(Float4& a, Float4& b, Float4& c, Float4& d) noexcept
     _MM_TRANSPOSE4_PS(a.v, b.v, c.v, d.v);
 }
 
+// {a0, b0, a1, b1} and {a2, b2, a3, b3}.
+inline Float4 zipLow(Float4 a, Float4 b) noexcept { return _mm_unpacklo_ps(a.v, b.v); }
+inline Float4 zipHigh(Float4 a, Float4 b) noexcept { return _mm_unpackhi_ps(a.v, b.v); }
+// {a0, a1, b0, b1}.
+inline Float4 joinLows(Float4 a, Float4 b) noexcept { return _mm_movelh_ps(a.v, b.v); }
+// {low0, low1, high2, high3}.
+inline Float4 blendHalves(Float4 low, Float4 high) noexcept { return _mm_shuffle_ps(low.v, high.v, _MM_SHUFFLE(3, 2, 1, 0)); }
+
 struct Int2;
 
 struct Double2
@@ -146,6 +170,8 @@ struct Int2
 
     // Each lane truncated towards zero, as static_cast<int> does (lanes within int range).
     static Int2 truncate(Double2 x) noexcept { return { _mm_cvttpd_epi32(x.v) }; }
+    // Both lanes to p[0] and p[1].
+    void storeTwo(int* p) const noexcept { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v); }
     int lane0() const noexcept { return _mm_cvtsi128_si32(v); }
     int lane1() const noexcept { return _mm_cvtsi128_si32(_mm_shuffle_epi32(v, _MM_SHUFFLE(1, 1, 1, 1))); }
     Double2 toDouble() const noexcept { return _mm_cvtepi32_pd(v); }
@@ -185,6 +211,18 @@ struct Float4
             p[i] = v[i];
     }
     void storeAligned(float* p) const noexcept { store(p); }
+    static Float4 loadTwoAndTwo(const float* low, const float* high) noexcept { return { low[0], low[1], high[0], high[1] }; }
+    void storeTwo(float* p) const noexcept { storePair(p, p + 1); }
+    void storeHighTwo(float* p) const noexcept
+    {
+        p[0] = v[2];
+        p[1] = v[3];
+    }
+    void storeTwoAndTwo(float* low, float* high) const noexcept
+    {
+        storePair(low, low + 1);
+        storeHighTwo(high);
+    }
     void storePair(float* lane0, float* lane1) const noexcept
     {
         *lane0 = v[0];
@@ -227,6 +265,11 @@ inline void transpose(Float4& a, Float4& b, Float4& c, Float4& d) noexcept
         for (int j = i + 1; j < 4; ++j)
             std::swap(rows[i]->v[j], rows[j]->v[i]);
 }
+
+inline Float4 zipLow(Float4 a, Float4 b) noexcept { return { a.v[0], b.v[0], a.v[1], b.v[1] }; }
+inline Float4 zipHigh(Float4 a, Float4 b) noexcept { return { a.v[2], b.v[2], a.v[3], b.v[3] }; }
+inline Float4 joinLows(Float4 a, Float4 b) noexcept { return { a.v[0], a.v[1], b.v[0], b.v[1] }; }
+inline Float4 blendHalves(Float4 low, Float4 high) noexcept { return { low.v[0], low.v[1], high.v[2], high.v[3] }; }
 
 struct Int2;
 
@@ -272,6 +315,11 @@ struct Int2
     int v[2];
 
     static Int2 truncate(Double2 x) noexcept { return { { static_cast<int>(x.v[0]), static_cast<int>(x.v[1]) } }; }
+    void storeTwo(int* p) const noexcept
+    {
+        p[0] = v[0];
+        p[1] = v[1];
+    }
     int lane0() const noexcept { return v[0]; }
     int lane1() const noexcept { return v[1]; }
     Double2 toDouble() const noexcept { return { static_cast<double>(v[0]), static_cast<double>(v[1]) }; }

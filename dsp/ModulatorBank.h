@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "dsp/Float4.h"
 #include "dsp/Random.h"
 
 #include <cmath>
@@ -77,6 +78,31 @@ struct SegmentModulatorBank
 
         for (int k = 0; k < N; ++k)
             values[k] = previous[k] + (target[k] - previous[k]) * (0.5 - 0.5 * cosPhase[k]);
+    }
+
+    // `numSamples` samples of modulators k and k + 1 (k even) side by side, as
+    // advance gives them: their values to first[n] and second[n]. Only while
+    // staysInSegments(numSamples) holds.
+    void advancePairWithinSegments(int k, int numSamples, double* first, double* second) noexcept
+    {
+        const Double2 half(0.5), stepPair = Double2::loadAligned(step + k);
+        const Double2 rotationCos = Double2::loadAligned(stepCos + k), rotationSin = Double2::loadAligned(stepSin + k);
+        const Double2 from = Double2::loadAligned(previous + k), span = Double2::loadAligned(target + k) - from;
+        Double2 p = Double2::loadAligned(phase + k), c = Double2::loadAligned(cosPhase + k),
+                s = Double2::loadAligned(sinPhase + k);
+        for (int n = 0; n < numSamples; ++n)
+        {
+            p = p + stepPair;
+            const Double2 rotated = c * rotationCos - s * rotationSin;
+            s = s * rotationCos + c * rotationSin;
+            c = rotated;
+            const Double2 value = from + span * (half - half * c);
+            first[n] = value.lane0();
+            second[n] = value.lane1();
+        }
+        p.storeAligned(phase + k);
+        c.storeAligned(cosPhase + k);
+        s.storeAligned(sinPhase + k);
     }
 
     // Whether the next `numSamples` samples certainly start no new segment, so that the

@@ -93,7 +93,7 @@ CorvaneEffectsAudioProcessor::CorvaneEffectsAudioProcessor()
       presetLibrary(parameters, migrateState, product::name,
                     juce::StringArray(product::familyProductNames, static_cast<int>(std::size(product::familyProductNames))),
                     factoryPresets()),
-      shared(Shared::getShared())
+      shared(Shared::getShared()), bypassParameter(parameters.getParameter(ids::masterBypass))
 {
     resolveValueSlots();
     if (!presetLibrary.getFactoryPresets().empty())
@@ -126,7 +126,7 @@ double CorvaneEffectsAudioProcessor::getTailLengthSeconds() const
 
 juce::AudioProcessorParameter* CorvaneEffectsAudioProcessor::getBypassParameter() const
 {
-    return parameters.getParameter(ids::masterBypass);
+    return bypassParameter;
 }
 
 juce::AudioProcessorEditor* CorvaneEffectsAudioProcessor::createEditor()

@@ -146,6 +146,8 @@ private:
 
     // Held from construction to destruction; released after the engines are destroyed.
     const std::shared_ptr<Shared> shared;
+    // Looked up once: hosts ask for it in every block.
+    juce::AudioProcessorParameter* const bypassParameter;
 
     // 1 when reverbOn changed last, 2 when masterBypass did. Written by whichever thread
     // changed the parameter, read by handleAsyncUpdate on the message thread.

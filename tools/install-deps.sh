@@ -17,8 +17,9 @@ packages=(
 )
 
 if [[ "${1:-}" == "--bench" ]]; then
-    # The open-source reverbs the benchmark compares against, as LV2 plug-ins.
-    packages+=(dragonfly-reverb-lv2 guitarix-lv2 x42-plugins lilv-utils)
+    # The open-source reverbs the benchmark compares against, as LV2 plug-ins, and valgrind
+    # for its instruction counts (its headers are needed when corvane-compare is built).
+    packages+=(dragonfly-reverb-lv2 guitarix-lv2 x42-plugins lilv-utils valgrind)
 fi
 
 if [[ "${1:-}" == "--fuzz" ]]; then

@@ -1,13 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// corvane-compare: the CPU cost of each Corvane Reverb engine type through the whole
-// processor, measured in the same run on the same input as the open-source reverbs users
-// would pick instead, hosted as LV2 plug-ins. Run by hand; see --help.
+// corvane-compare: the cost of each Corvane Reverb engine type through the whole plug-in,
+// measured in the same run on the same input as the open-source reverbs users would pick
+// instead, hosted as LV2 plug-ins. Cost is CPU time, or instructions counted by valgrind's
+// callgrind. Run by hand; see --help.
 
-#include "CorvaneBuildPaths.h"
 #include "Lv2Host.h"
-#include "plugin/PluginProcessor.h"
+#include "CorvaneBuildPaths.h"
+#include "tools/render/HostedPlugin.h"
+#include "tools/render/RenderError.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define CORVANE_HAS_CALLGRIND 1
+#else
+#define CORVANE_HAS_CALLGRIND 0
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -20,6 +29,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -37,17 +47,31 @@ constexpr double silentEnergy = 1.0e-12;
 // The convolution peer's impulse response: exponentially decaying noise falling 60 dB in this time.
 constexpr double irDecaySeconds = 0.5;
 
-const char* const usage = R"(Usage: corvane-compare [--runs N] [--seconds S] [--ir-seconds S]
+// Audio per counted run in --instructions mode: counts do not vary from run to run, and
+// callgrind runs the code about fifty times slower.
+constexpr double defaultCountedSeconds = 2.0;
+
+const char* const usage = R"(Usage: corvane-compare [--instructions] [--runs N] [--seconds S] [--ir-seconds S]
+                       [--plugin BUNDLE] [--before BUNDLE]
 
 Measures CPU seconds per second of 48 kHz stereo audio for the four Corvane Reverb engine
-types (through the whole processor, 100 % wet; and through the LV2 bundle, the build's or
-else the installed one) and for open-source reverbs hosted as LV2 plug-ins in the same host,
-at host blocks of 32 and 512 samples, all on the same noise input in one run.
+types (through the whole plug-in, 100 % wet, loaded from its VST3 bundle; and from the LV2
+bundle, the build's or else the installed one, in the peers' host) and for open-source reverbs
+hosted as LV2 plug-ins, at host blocks of 32 and 512 samples, all on the same noise input in
+one run.
 
+  --instructions   count instructions per stereo frame instead, under valgrind's callgrind
+                   (started by the program itself; Debian package valgrind). Collection is on
+                   only while a contender plays its input; the audio thread's instructions
+                   are counted, the C library's allocator left out. One run per contender;
+                   two runs print the same figures.
   --runs N         timed runs per contender, at least 5 (default 7); runs are interleaved
-  --seconds S      audio per run in seconds (default 10)
+  --seconds S      audio per run in seconds (default 10; 2 with --instructions)
   --ir-seconds S   length of the convolution peer's true-stereo impulse response (default 1.0;
                    the room engine's own responses are 0.8 s)
+  --plugin BUNDLE  the Corvane Reverb VST3 bundle to measure (default: this build's)
+  --before BUNDLE  another build's bundle, measured in the same run as rows "before", with the
+                   ratio of this build to it
 
 Peers (Debian packages): Dragonfly Plate and Hall (dragonfly-reverb-lv2), zita-rev1
 (guitarix-lv2), x42 zeroconvolv (x42-plugins).
@@ -55,40 +79,52 @@ Peers (Debian packages): Dragonfly Plate and Hall (dragonfly-reverb-lv2), zita-r
 
 struct Options
 {
+    bool instructions = false;
     int runs = 7;
-    double seconds = 10.0;
+    double seconds = 0.0; // 0: the mode's default
     double irSeconds = 1.0;
+    juce::File bundle;
+    juce::File beforeBundle;
 };
 
 using ProcessFunction = std::function<void(const float* const* inputs, float* const* outputs, int numSamples)>;
 
+// Which build of ours a row belongs to.
+enum class Build
+{
+    peer,
+    current,
+    before,
+};
+
 struct Contender
 {
-    std::string kind;  // spring, plate, hall or room
+    std::string kind; // spring, plate, hall or room
     std::string name;
-    bool ours = false;
+    Build build = Build::peer;
+    bool viaLv2 = false; // one of our rows, through the LV2 bundle
     bool silent = false;
     int blockSize = 0;
     ProcessFunction process;
-    std::vector<double> cpuSecondsPerSecond; // one per run
-    std::vector<double> realtimeFactors;     // audio seconds per wall-clock second, one per run
+    std::vector<double> costs;           // one per run: CPU seconds per second, or instructions per frame
+    std::vector<double> realtimeFactors; // audio seconds per wall-clock second, one per run (CPU mode)
+
+    bool ours() const { return build != Build::peer; }
 };
 
 //==============================================================================
-// Our processor, one instance per contender.
+// Our plug-in loaded from a bundle, the way a DAW loads it, one instance per contender.
 struct CorvaneInstance
 {
-    explicit CorvaneInstance(int reverbType, int blockSize)
+    CorvaneInstance(const juce::File& bundle, const char* reverbType, int blockSize)
+        : plugin(bundle, sampleRate, blockSize)
     {
-        auto& state = processor.getParameterState();
-        auto set = [&state](const char* id, float value) {
-            auto* parameter = state.getParameter(id);
-            parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-        };
-        set("reverbType", static_cast<float>(reverbType));
-        set("reverbMix", 100.0f);
-        processor.setPlayConfigDetails(2, 2, sampleRate, blockSize);
-        processor.prepareToPlay(sampleRate, blockSize);
+        plugin.setParameter("reverbType", reverbType);
+        plugin.setParameter("reverbMix", "100");
+        plugin.flushParameterChanges();
+        auto& instance = plugin.getInstance();
+        instance.setNonRealtime(true);
+        instance.prepareToPlay(sampleRate, blockSize);
     }
 
     void process(const float* const* inputs, float* const* outputs, int numSamples)
@@ -96,10 +132,10 @@ struct CorvaneInstance
         for (int ch = 0; ch < 2; ++ch)
             std::copy(inputs[ch], inputs[ch] + numSamples, outputs[ch]);
         juce::AudioBuffer<float> block(outputs, 2, numSamples);
-        processor.processBlock(block, midi);
+        plugin.getInstance().processBlock(block, midi);
     }
 
-    corvane::CorvaneEffectsAudioProcessor processor;
+    corvane::render::HostedPlugin plugin;
     juce::MidiBuffer midi;
 };
 
@@ -157,20 +193,130 @@ bool writeImpulseResponse(const juce::File& file, double seconds)
     return writer->writeFromAudioSampleBuffer(response, 0, response.getNumSamples());
 }
 
-// Plays input through a contender in blocks of its size; returns CPU and wall-clock seconds.
-std::pair<double, double> play(Contender& contender, const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output)
+// Plays input through a contender in blocks of its size; returns the frames played.
+int playBlocks(Contender& contender, const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output)
 {
-    const auto wallStart = std::chrono::steady_clock::now();
-    const std::clock_t cpuStart = std::clock(); // all threads of the process
-    for (int start = 0; start + contender.blockSize <= input.getNumSamples(); start += contender.blockSize)
+    int start = 0;
+    for (; start + contender.blockSize <= input.getNumSamples(); start += contender.blockSize)
     {
         const float* inputs[] = { input.getReadPointer(0, start), input.getReadPointer(1, start) };
         float* outputs[] = { output.getWritePointer(0, start), output.getWritePointer(1, start) };
         contender.process(inputs, outputs, contender.blockSize);
     }
+    return start;
+}
+
+// Plays input through a contender; returns CPU and wall-clock seconds.
+std::pair<double, double> play(Contender& contender, const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output)
+{
+    const auto wallStart = std::chrono::steady_clock::now();
+    const std::clock_t cpuStart = std::clock(); // all threads of the process
+    playBlocks(contender, input, output);
     const double cpuSeconds = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     const double wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     return { cpuSeconds, wallSeconds };
+}
+
+//==============================================================================
+// Instruction counting. The program starts itself again under callgrind with instrumentation
+// and collection off; around each counted run it switches them on, dumps the counts under the
+// row's name and reads the dump back. Threads are dumped apart: the main thread plays the
+// audio, and the plug-ins' own threads (the VST3 wrapper's message thread, timers) wake at
+// moments that vary from run to run.
+const char* const dumpBaseVariable = "CORVANE_COMPARE_CALLGRIND_OUT";
+
+// The C library's allocator is left out of the counts: JUCE's VST3 wrapper allocates a block's
+// buffer on every block, and what that costs depends on what the other threads have done to
+// the heap, so a row's count would move from run to run by up to a few tenths per frame.
+const char* const allocatorFunctions[] = { "malloc", "free", "calloc", "realloc", "memalign", "posix_memalign", "aligned_alloc" };
+
+bool runningUnderCallgrind()
+{
+#if CORVANE_HAS_CALLGRIND
+    return RUNNING_ON_VALGRIND != 0 && std::getenv(dumpBaseVariable) != nullptr;
+#else
+    return false;
+#endif
+}
+
+// The instructions the main thread executed in the dump with that sequence number; -1 when
+// the dump cannot be read.
+double readDumpInstructions(const std::string& base, int sequence)
+{
+    // callgrind names a dump base.<sequence>-<thread>, the main thread being 01.
+    const juce::File dump(juce::String(base) + "." + juce::String(sequence) + "-01");
+    for (const auto& line : juce::StringArray::fromLines(dump.loadFileAsString()))
+        if (line.startsWith("totals:"))
+            return line.fromFirstOccurrenceOf(":", false, false).trim().getLargeIntValue();
+    return -1.0;
+}
+
+// Instructions per frame of one run of the contender through the input.
+double countInstructions(Contender& contender, const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output)
+{
+#if CORVANE_HAS_CALLGRIND
+    static int dumps = 0;
+    // Made before counting: an allocation outside a counted run would switch collection on.
+    const std::string label = contender.name + " " + std::to_string(contender.blockSize);
+    CALLGRIND_START_INSTRUMENTATION;
+    CALLGRIND_ZERO_STATS;
+    CALLGRIND_TOGGLE_COLLECT;
+    const int frames = playBlocks(contender, input, output);
+    CALLGRIND_TOGGLE_COLLECT;
+    CALLGRIND_DUMP_STATS_AT(label.c_str());
+    CALLGRIND_STOP_INSTRUMENTATION;
+    const double instructions = readDumpInstructions(std::getenv(dumpBaseVariable), ++dumps);
+    return instructions >= 0.0 && frames > 0 ? instructions / frames : 0.0;
+#else
+    juce::ignoreUnused(contender, input, output);
+    return 0.0;
+#endif
+}
+
+// Runs this program again under callgrind with the same arguments; returns its exit status.
+int runUnderCallgrind(char* argv[])
+{
+#if CORVANE_HAS_CALLGRIND
+    const juce::TemporaryFile dumpFolder;
+    if (!dumpFolder.getFile().createDirectory())
+    {
+        std::fprintf(stderr, "corvane-compare: error: cannot create %s\n", dumpFolder.getFile().getFullPathName().toRawUTF8());
+        return 1;
+    }
+    const std::string base = dumpFolder.getFile().getChildFile("callgrind.out").getFullPathName().toStdString();
+    const std::string outFile = "--callgrind-out-file=" + base;
+    const auto self = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName().toStdString();
+    std::vector<std::string> arguments { "valgrind", "--tool=callgrind", "--quiet", "--instr-atstart=no", "--collect-atstart=no",
+                                         "--separate-threads=yes", outFile };
+    // Collection switches off on entering these and back on on leaving them.
+    for (const char* function : allocatorFunctions)
+        arguments.push_back(std::string("--toggle-collect=") + function);
+    arguments.push_back(self);
+    for (char** argument = argv + 1; *argument != nullptr; ++argument)
+        arguments.emplace_back(*argument);
+
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        setenv(dumpBaseVariable, base.c_str(), 1);
+        std::vector<char*> pointers;
+        for (auto& argument : arguments)
+            pointers.push_back(argument.data());
+        pointers.push_back(nullptr);
+        execvp("valgrind", pointers.data());
+        std::fprintf(stderr, "corvane-compare: error: cannot run valgrind (Debian package valgrind)\n");
+        _exit(127);
+    }
+    int status = 1;
+    if (child < 0 || waitpid(child, &status, 0) < 0)
+        return 1;
+    dumpFolder.getFile().deleteRecursively();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+#else
+    juce::ignoreUnused(argv);
+    std::fprintf(stderr, "corvane-compare: error: built without valgrind's headers (Debian package valgrind)\n");
+    return 1;
+#endif
 }
 
 // Whether the contender's response to an impulse, after its first 10 ms, is silent.
@@ -244,18 +390,18 @@ class Comparison
 public:
     explicit Comparison(const Options& o) : options(o) {}
 
-    void addOurEngines()
+    void addOurEngines(const juce::File& bundle, Build build)
     {
         const char* const kinds[] = { "spring", "plate", "hall", "room" };
-        const char* const names[] = { "Corvane Spring", "Corvane Plate", "Corvane Hall", "Corvane Room" };
+        const char* const types[] = { "Spring", "Plate", "Hall", "Room" };
         for (const int blockSize : blockSizes)
             for (int type = 0; type < 4; ++type)
             {
-                auto instance = std::make_shared<CorvaneInstance>(type, blockSize);
+                auto instance = std::make_shared<CorvaneInstance>(bundle, types[type], blockSize);
                 Contender contender;
                 contender.kind = kinds[type];
-                contender.name = names[type];
-                contender.ours = true;
+                contender.name = (build == Build::before ? "before " : "Corvane ") + std::string(types[type]);
+                contender.build = build;
                 contender.blockSize = blockSize;
                 contender.process = [instance](const float* const* in, float* const* out, int n) { instance->process(in, out, n); };
                 add(std::move(contender));
@@ -286,7 +432,7 @@ public:
                 corvane_lv2_set_parameter(plugin.get(), (parameterPrefix + "reverbType").c_str(), static_cast<float>(type));
                 corvane_lv2_set_parameter(plugin.get(), (parameterPrefix + "reverbMix").c_str(), 100.0f);
 
-                addLv2(plugin, kinds[type], names[type], true, blockSize);
+                addLv2(plugin, kinds[type], names[type], Build::current, blockSize);
             }
     }
 
@@ -310,7 +456,7 @@ public:
                 if (peer.needsImpulseResponse)
                     corvane_lv2_restore_path(plugin.get(), zeroconvolvImpulseResponse, impulseResponse.getFullPathName().toRawUTF8());
 
-                addLv2(plugin, peer.kind, peer.name, false, blockSize);
+                addLv2(plugin, peer.kind, peer.name, Build::peer, blockSize);
             }
     }
 
@@ -323,13 +469,25 @@ public:
         for (auto& contender : contenders)
             play(contender, warmUp, output);
 
+        if (options.instructions)
+        {
+            for (auto& contender : contenders)
+            {
+                contender.costs.push_back(countInstructions(contender, input, output));
+                std::fprintf(stderr, "\rcounted %d of %d", static_cast<int>(&contender - contenders.data()) + 1,
+                             static_cast<int>(contenders.size()));
+            }
+            std::fprintf(stderr, "\r%20s\r", "");
+            return;
+        }
+
         // Runs are interleaved, so that slow drifts of the machine spread over all rows.
         for (int run = 0; run < options.runs; ++run)
         {
             for (auto& contender : contenders)
             {
                 const auto [cpuSeconds, wallSeconds] = play(contender, input, output);
-                contender.cpuSecondsPerSecond.push_back(cpuSeconds / options.seconds);
+                contender.costs.push_back(cpuSeconds / options.seconds);
                 contender.realtimeFactors.push_back(wallSeconds > 0.0 ? options.seconds / wallSeconds : 0.0);
             }
             std::fprintf(stderr, "\rrun %d of %d", run + 1, options.runs);
@@ -339,10 +497,22 @@ public:
 
     void print() const
     {
-        std::printf("Corvane Reverb side-by-side: CPU seconds per second of 48 kHz stereo audio\n");
-        std::printf("%s; %d runs of %.1f s each, interleaved; median [min, max]\n", cpuModel().c_str(), options.runs, options.seconds);
-        std::printf("realtime = audio seconds per wall-clock second (median); vs peer = our CPU / the peer's CPU, same kind and block\n\n");
-        std::printf("%-6s %5s  %-20s %-29s %9s  %s\n", "kind", "block", "engine or peer", "CPU s per s [min, max]", "realtime", "vs peer");
+        if (options.instructions)
+        {
+            std::printf("Corvane Reverb side-by-side: instructions per stereo frame at 48 kHz (callgrind)\n");
+            std::printf("one counted run of %.1f s per row; the audio thread's instructions while the row plays its input,\n"
+                        "without those of the C library's allocator (malloc, free)\n",
+                        options.seconds);
+            std::printf("vs peer = our count / the peer's count, same kind and block\n\n");
+            std::printf("%-6s %5s  %-20s %14s  %s\n", "kind", "block", "engine or peer", "instr/frame", "vs peer");
+        }
+        else
+        {
+            std::printf("Corvane Reverb side-by-side: CPU seconds per second of 48 kHz stereo audio\n");
+            std::printf("%s; %d runs of %.1f s each, interleaved; median [min, max]\n", cpuModel().c_str(), options.runs, options.seconds);
+            std::printf("realtime = audio seconds per wall-clock second (median); vs peer = our CPU / the peer's CPU, same kind and block\n\n");
+            std::printf("%-6s %5s  %-20s %-29s %9s  %s\n", "kind", "block", "engine or peer", "CPU s per s [min, max]", "realtime", "vs peer");
+        }
 
         std::vector<double> spreads;
         for (const int blockSize : blockSizes)
@@ -352,15 +522,19 @@ public:
                     if (contender.blockSize == blockSize && contender.kind == kind)
                     {
                         printRow(contender);
-                        const double middle = median(contender.cpuSecondsPerSecond);
+                        const double middle = median(contender.costs);
                         if (middle > 0.0)
                             spreads.push_back(spread(contender) / middle);
                     }
             std::printf("\n");
         }
 
-        std::printf("* silent: the engine type is not implemented yet; its figure is the cost of the processor around it.\n");
-        if (!spreads.empty())
+        std::printf("* silent: the engine type is not implemented yet; its figure is the cost of the plug-in around it.\n");
+        if (options.instructions)
+            std::printf("Counts cover the audio thread only, and see neither vector width nor cache misses: x42 zeroconvolv\n"
+                        "convolves most of its response on threads of its own, so it counts less than it costs, and its count\n"
+                        "moves a little from run to run with their timing; compare with the CPU table.\n");
+        if (!options.instructions && !spreads.empty())
             std::printf("Machine noise: the spread (max - min) / median of the runs is %.1f %% for the median row, %.1f %% at worst.\n",
                         100.0 * median(spreads), 100.0 * *std::max_element(spreads.begin(), spreads.end()));
         for (const auto& line : missing)
@@ -368,12 +542,20 @@ public:
     }
 
 private:
-    void addLv2(std::shared_ptr<CorvaneLv2Plugin> plugin, const std::string& kind, const std::string& name, bool ours, int blockSize)
+    void add(Contender contender)
+    {
+        contender.silent = respondsSilently(contender);
+        contenders.push_back(std::move(contender));
+    }
+
+    // An LV2 plug-in in the peers' host: a peer, or our own bundle.
+    void addLv2(std::shared_ptr<CorvaneLv2Plugin> plugin, const std::string& kind, const std::string& name, Build build, int blockSize)
     {
         Contender contender;
         contender.kind = kind;
         contender.name = name;
-        contender.ours = ours;
+        contender.build = build;
+        contender.viaLv2 = build != Build::peer;
         contender.blockSize = blockSize;
         contender.process = [plugin](const float* const* in, float* const* out, int n) {
             corvane_lv2_process(plugin.get(), in, out, static_cast<uint32_t>(n));
@@ -386,41 +568,50 @@ private:
         add(std::move(contender));
     }
 
-    void add(Contender contender)
-    {
-        contender.silent = respondsSilently(contender);
-        contenders.push_back(std::move(contender));
-    }
-
     static double spread(const Contender& c)
     {
-        const auto [low, high] = std::minmax_element(c.cpuSecondsPerSecond.begin(), c.cpuSecondsPerSecond.end());
+        const auto [low, high] = std::minmax_element(c.costs.begin(), c.costs.end());
         return *high - *low;
+    }
+
+    // Ratios of one of our rows to the peers of its kind and block, and of this build's row
+    // to the before build's.
+    std::string ratios(const Contender& c, double cost) const
+    {
+        std::string versus;
+        auto append = [&versus](double ratio, const std::string& name) {
+            char text[96];
+            std::snprintf(text, sizeof text, "%s%.3f x %s", versus.empty() ? "" : ", ", ratio, name.c_str());
+            versus += text;
+        };
+        for (const auto& other : contenders)
+            if (other.kind == c.kind && other.blockSize == c.blockSize)
+            {
+                if (!other.ours())
+                    append(cost / median(other.costs), other.name);
+                else if (c.build == Build::current && other.build == Build::before && other.viaLv2 == c.viaLv2)
+                    append(cost / median(other.costs), "before");
+            }
+        if (versus.empty())
+            versus = c.kind == "spring" ? "no peer" : "peer not installed";
+        return versus;
     }
 
     void printRow(const Contender& c) const
     {
-        const auto [low, high] = std::minmax_element(c.cpuSecondsPerSecond.begin(), c.cpuSecondsPerSecond.end());
-        const double cpu = median(c.cpuSecondsPerSecond);
-        char figures[64];
-        std::snprintf(figures, sizeof figures, "%.5f [%.5f, %.5f]", cpu, *low, *high);
-
-        std::string versus;
-        if (c.ours)
-        {
-            for (const auto& peer : contenders)
-                if (!peer.ours && peer.kind == c.kind && peer.blockSize == c.blockSize)
-                {
-                    char ratio[96];
-                    std::snprintf(ratio, sizeof ratio, "%s%.3f x %s", versus.empty() ? "" : ", ", cpu / median(peer.cpuSecondsPerSecond), peer.name.c_str());
-                    versus += ratio;
-                }
-            if (versus.empty())
-                versus = c.kind == "spring" ? "no peer" : "peer not installed";
-        }
-
+        const double cost = median(c.costs);
+        const std::string versus = c.ours() ? ratios(c, cost) : std::string();
         const std::string name = c.name + (c.silent ? " *" : "");
-        std::printf("%-6s %5d  %-20s %-29s %8.1fx  %s\n", c.kind.c_str(), c.blockSize, name.c_str(), figures, median(c.realtimeFactors), versus.c_str());
+        if (options.instructions)
+        {
+            std::printf("%-6s %5d  %-20s %14.1f  %s\n", c.kind.c_str(), c.blockSize, name.c_str(), cost, versus.c_str());
+            return;
+        }
+        const auto [low, high] = std::minmax_element(c.costs.begin(), c.costs.end());
+        char figures[64];
+        std::snprintf(figures, sizeof figures, "%.5f [%.5f, %.5f]", cost, *low, *high);
+        std::printf("%-6s %5d  %-20s %-29s %8.1fx  %s\n", c.kind.c_str(), c.blockSize, name.c_str(), figures, median(c.realtimeFactors),
+                    versus.c_str());
     }
 
     Options options;
@@ -434,16 +625,26 @@ bool parseOptions(int argc, char* argv[], Options& options)
     {
         const std::string argument = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (argument == "--runs" && hasValue)
+        if (argument == "--instructions")
+            options.instructions = true;
+        else if (argument == "--runs" && hasValue)
             options.runs = std::atoi(argv[++i]);
         else if (argument == "--seconds" && hasValue)
             options.seconds = std::atof(argv[++i]);
         else if (argument == "--ir-seconds" && hasValue)
             options.irSeconds = std::atof(argv[++i]);
+        else if (argument == "--plugin" && hasValue)
+            options.bundle = juce::File::getCurrentWorkingDirectory().getChildFile(argv[++i]);
+        else if (argument == "--before" && hasValue)
+            options.beforeBundle = juce::File::getCurrentWorkingDirectory().getChildFile(argv[++i]);
         else
             return false;
     }
-    return options.runs >= 5 && options.seconds >= 0.1 && options.irSeconds >= 0.01;
+    if (options.seconds == 0.0)
+        options.seconds = options.instructions ? defaultCountedSeconds : 10.0;
+    if (options.bundle == juce::File())
+        options.bundle = corvane::render::HostedPlugin::findDefaultBundle();
+    return (options.instructions || options.runs >= 5) && options.seconds >= 0.1 && options.irSeconds >= 0.01;
 }
 } // namespace
 
@@ -460,6 +661,8 @@ int main(int argc, char* argv[])
         std::fputs(usage, stderr);
         return 2;
     }
+    if (options.instructions && !runningUnderCallgrind())
+        return runUnderCallgrind(argv);
 
     juce::ScopedJuceInitialiser_GUI juce;
     // A DAW's audio thread flushes denormals; every contender gets the same.
@@ -474,7 +677,19 @@ int main(int argc, char* argv[])
     }
 
     Comparison comparison(options);
-    comparison.addOurEngines();
+    const char* option = "--plugin";
+    try
+    {
+        comparison.addOurEngines(options.bundle, Build::current);
+        option = "--before";
+        if (options.beforeBundle != juce::File())
+            comparison.addOurEngines(options.beforeBundle, Build::before);
+    }
+    catch (const corvane::render::RenderError& error)
+    {
+        std::fprintf(stderr, "corvane-compare: error: %s: %s\n", option, error.what());
+        return 1;
+    }
     comparison.addOurLv2Bundle();
     comparison.addPeers(impulseResponse.getFile());
     comparison.measure();

@@ -58,6 +58,8 @@ struct CorvaneLv2Plugin
     UridTable urids;
     LV2_URID_Map map;
     LV2_URID_Unmap unmap;
+    /* The identifiers a run uses, mapped once: a run never searches the table. */
+    LV2_URID atomSequence, atomChunk, atomObject, atomUrid, atomFloat, patchSet, patchProperty, patchValue;
 
     int32_t minBlockLength, maxBlockLength, sequenceSize;
     float sampleRate;
@@ -187,6 +189,14 @@ static void setUpFeatures(CorvaneLv2Plugin* p, double sampleRate, uint32_t maxBl
     p->map.map = mapUri;
     p->unmap.handle = &p->urids;
     p->unmap.unmap = unmapUri;
+    p->atomSequence = mapUri(&p->urids, LV2_ATOM__Sequence);
+    p->atomChunk = mapUri(&p->urids, LV2_ATOM__Chunk);
+    p->atomObject = mapUri(&p->urids, LV2_ATOM__Object);
+    p->atomUrid = mapUri(&p->urids, LV2_ATOM__URID);
+    p->atomFloat = mapUri(&p->urids, LV2_ATOM__Float);
+    p->patchSet = mapUri(&p->urids, LV2_PATCH__Set);
+    p->patchProperty = mapUri(&p->urids, LV2_PATCH__property);
+    p->patchValue = mapUri(&p->urids, LV2_PATCH__value);
 
     p->minBlockLength = 1;
     p->maxBlockLength = (int32_t) maxBlockSize;
@@ -456,17 +466,14 @@ static void writePendingParameters(CorvaneLv2Plugin* p, void* buffer)
     lv2_atom_forge_set_buffer(forge, (uint8_t*) buffer, atomBufferBytes);
     LV2_Atom_Forge_Frame sequenceFrame;
     lv2_atom_forge_sequence_head(forge, &sequenceFrame, 0);
-    const LV2_URID set = mapUri(&p->urids, LV2_PATCH__Set);
-    const LV2_URID property = mapUri(&p->urids, LV2_PATCH__property);
-    const LV2_URID value = mapUri(&p->urids, LV2_PATCH__value);
     for (uint32_t k = 0; k < p->numPending; ++k)
     {
         LV2_Atom_Forge_Frame objectFrame;
         lv2_atom_forge_frame_time(forge, 0);
-        lv2_atom_forge_object(forge, &objectFrame, 0, set);
-        lv2_atom_forge_key(forge, property);
+        lv2_atom_forge_object(forge, &objectFrame, 0, p->patchSet);
+        lv2_atom_forge_key(forge, p->patchProperty);
         lv2_atom_forge_urid(forge, p->pending[k].property);
-        lv2_atom_forge_key(forge, value);
+        lv2_atom_forge_key(forge, p->patchValue);
         lv2_atom_forge_float(forge, p->pending[k].value);
         lv2_atom_forge_pop(forge, &objectFrame);
     }
@@ -492,23 +499,17 @@ static void readReportedParameters(CorvaneLv2Plugin* p)
     if (p->controlOutput == noPort)
         return;
     const LV2_Atom_Sequence* sequence = (const LV2_Atom_Sequence*) p->atomBuffers[p->controlOutput];
-    if (sequence->atom.type != mapUri(&p->urids, LV2_ATOM__Sequence))
+    if (sequence->atom.type != p->atomSequence)
         return;
-    const LV2_URID objectType = mapUri(&p->urids, LV2_ATOM__Object);
-    const LV2_URID urid = mapUri(&p->urids, LV2_ATOM__URID);
-    const LV2_URID floatType = mapUri(&p->urids, LV2_ATOM__Float);
-    const LV2_URID set = mapUri(&p->urids, LV2_PATCH__Set);
-    const LV2_URID propertyKey = mapUri(&p->urids, LV2_PATCH__property);
-    const LV2_URID valueKey = mapUri(&p->urids, LV2_PATCH__value);
     LV2_ATOM_SEQUENCE_FOREACH (sequence, event)
     {
         const LV2_Atom_Object* object = (const LV2_Atom_Object*) &event->body;
-        if (event->body.type != objectType || object->body.otype != set)
+        if (event->body.type != p->atomObject || object->body.otype != p->patchSet)
             continue;
         const LV2_Atom* property = NULL;
         const LV2_Atom* value = NULL;
-        lv2_atom_object_get(object, propertyKey, &property, valueKey, &value, 0);
-        if (property != NULL && property->type == urid && value != NULL && value->type == floatType)
+        lv2_atom_object_get(object, p->patchProperty, &property, p->patchValue, &value, 0);
+        if (property != NULL && property->type == p->atomUrid && value != NULL && value->type == p->atomFloat)
             keepReported(p, ((const LV2_Atom_URID*) property)->body, ((const LV2_Atom_Float*) value)->body);
     }
 }
@@ -609,7 +610,7 @@ static void prepareAtomPorts(CorvaneLv2Plugin* p)
             continue;
         if (p->portIsInput[i])
         {
-            sequence->atom.type = mapUri(&p->urids, LV2_ATOM__Sequence);
+            sequence->atom.type = p->atomSequence;
             sequence->atom.size = sizeof(LV2_Atom_Sequence_Body);
             sequence->body.unit = 0;
             sequence->body.pad = 0;
@@ -619,7 +620,7 @@ static void prepareAtomPorts(CorvaneLv2Plugin* p)
         else
         {
             /* An output tells the plug-in its capacity as an empty chunk of that size. */
-            sequence->atom.type = mapUri(&p->urids, LV2_ATOM__Chunk);
+            sequence->atom.type = p->atomChunk;
             sequence->atom.size = atomBufferBytes - sizeof(LV2_Atom);
         }
     }

@@ -549,13 +549,10 @@ float HallReverb::processPass(const float* const* input, float* const* output, i
         dsp::tanhBlock(driven[0], driven[0], count);
         dsp::tanhBlock(driven[1], driven[1], count);
     }
-    for (int j = 0; j < count; ++j)
-        for (int side = 0; side < 2; ++side)
-        {
-            auto& preDelay = preDelayLines[static_cast<size_t>(side)];
-            preDelay.push(dsp::biasedTanhOfTanh(driven[side][j], driveBias) * scratch.inGain[j]);
-            scratch.early[side][j] = preDelay.readCubic(scratch.preDelayRead[j]);
-        }
+    for (int side = 0; side < 2; ++side)
+        for (int j = 0; j < count; ++j)
+            driven[side][j] = dsp::biasedTanhOfTanh(driven[side][j], driveBias) * scratch.inGain[j];
+    preDelayPass(count);
 
     // Each listener hears its own side and a little of the other: the sources hold that mix.
     for (int side = 0; side < 2; ++side)
@@ -781,6 +778,48 @@ float HallReverb::processPass(const float* const* input, float* const* output, i
         lines[static_cast<size_t>(k)].delay.pushBlock(scratch.feedback[k], count);
 
     return peak;
+}
+
+// Each side's pre-delay over the pass: sample j goes in, then the line is read preDelayRead[j]
+// back. Where every read of the pass lands behind the pass's own samples (the pre-delay
+// longer than the pass), the reads are made first, counted from the line as it stands, and
+// the samples go in after them as a block: the same points and fractions, fewer steps.
+void HallReverb::preDelayPass(int count) noexcept
+{
+    auto& driven = scratch.driven;
+    const auto& line = preDelayLines[0]; // both sides' lines move together
+    const double maxDelay = static_cast<double>(line.size() - 2);
+    int nearest = line.size(), farthest = 0;
+    for (int j = 0; j < count; ++j)
+    {
+        // As cubicPointsAt holds a distance, then j + 1 samples earlier.
+        const double d = static_cast<double>(scratch.preDelayRead[j]);
+        const double held = d >= 1.0 ? (d <= maxDelay ? d : maxDelay) : 1.0;
+        const double before = held - static_cast<double>(j + 1);
+        const int whole = static_cast<int>(before);
+        scratch.preDelayWhole[j] = whole;
+        scratch.preDelayFraction[j] = static_cast<float>(before - whole);
+        nearest = std::min(nearest, whole);
+        farthest = std::max(farthest, whole);
+    }
+    if (nearest >= 2)
+    {
+        for (int side = 0; side < 2; ++side)
+        {
+            auto& preDelay = preDelayLines[static_cast<size_t>(side)];
+            preDelay.readCubicBlock(scratch.preDelayWhole, scratch.preDelayFraction, count, nearest, farthest,
+                                    scratch.early[side]);
+            preDelay.pushBlock(driven[side], count);
+        }
+        return;
+    }
+    for (int j = 0; j < count; ++j)
+        for (int side = 0; side < 2; ++side)
+        {
+            auto& preDelay = preDelayLines[static_cast<size_t>(side)];
+            preDelay.push(driven[side][j]);
+            scratch.early[side][j] = preDelay.readCubic(scratch.preDelayRead[j]);
+        }
 }
 
 dsp::RandomSegmentLfo HallReverb::getLfo(int line) const noexcept

@@ -159,6 +159,7 @@ private:
 
     float processPass(const float* const* input, float* const* output, int numChannels, int first, int count,
                       int numSamples, dsp::GainRamp inputGain, dsp::GainRamp wetGain) noexcept;
+    void preDelayPass(int count) noexcept;
     void processQuiet(int numSamples) noexcept;
     void glideSlowSettings(int numSamples) noexcept;
     void setDecay() noexcept;
@@ -228,6 +229,8 @@ private:
         float outGain[maxPassSamples];
         float inGain[maxPassSamples];
         float preDelayRead[maxPassSamples];                // pre-delay in samples, at least 1
+        int preDelayWhole[maxPassSamples];                 // pre-delay reads before the pass's samples
+        alignas(16) float preDelayFraction[maxPassSamples];
         float driven[2][maxPassSamples];                  // driven input per side, then its tanh
         float early[2][maxPassSamples];                   // pre-delayed input per side
         float reflections[2][maxPassSamples];             // damped early reflections per side

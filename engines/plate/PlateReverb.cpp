@@ -604,7 +604,7 @@ bool PlateReverb::modulatedReads(int count, bool withDamping) noexcept
         const auto span = Double2::load(m.target) - from;
         auto phase = Double2::load(m.phase), c = Double2::load(m.cosPhase), s = Double2::load(m.sinPhase);
         auto index = Double2::zero(), lowest = maxDelays, highest = Double2::zero();
-        for (int k = 0; k < count; ++k)
+        const auto readsAt = [&](int k) noexcept
         {
             phase = phase + step;
             const Double2 rotated = c * stepCos - s * stepSin;
@@ -621,8 +621,19 @@ bool PlateReverb::modulatedReads(int count, bool withDamping) noexcept
             lowest = min(lowest, wholeValue);
             highest = max(highest, wholeValue);
             index = index + one;
-            if (withDamping)
+        };
+        if (withDamping)
+        {
+            for (int k = 0; k < count; ++k)
+            {
+                readsAt(k);
                 dampingLanes.step(k);
+            }
+        }
+        else
+        {
+            for (int k = 0; k < count; ++k)
+                readsAt(k);
         }
         phase.store(m.phase);
         c.store(m.cosPhase);

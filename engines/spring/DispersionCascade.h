@@ -5,16 +5,17 @@
 
 namespace corvane
 {
-// Eight float lanes processed together: one value per spring plus idle lanes, so that one
-// cascade step is two SSE (or one AVX) operations. 32-byte alignment suits both.
+// One value per spring, padded to two four-float vectors (32-byte aligned, which also suits
+// AVX). The padding lanes carry no signal: process leaves them unspecified.
 struct alignas(32) LaneFrame
 {
-    static constexpr int numLanes = 8;
-    float lanes[numLanes];
+    static constexpr int numLanes = 6;
+    static constexpr int storedLanes = 8;
+    float lanes[storedLanes];
 };
 
 // A chain of stretched first-order allpass stages, H(z) = (a + z^-S) / (1 + a z^-S) each,
-// run on eight lanes at once with one coefficient per lane. A spring's dispersion comes
+// run on the six lanes at once with one coefficient per lane. A spring's dispersion comes
 // from its group delay rising towards fs / (2S) for positive a.
 class DispersionCascade
 {
@@ -23,8 +24,8 @@ public:
     void configure(int numStages, int stretchSamples);
     void reset() noexcept;
 
-    void setCoefficient(int lane, float a) noexcept { coefficients.lanes[lane] = a; }
-    float getCoefficient(int lane) const noexcept { return coefficients.lanes[lane]; }
+    void setCoefficient(int lane, float a) noexcept { coefficients[lane] = a; }
+    float getCoefficient(int lane) const noexcept { return coefficients[lane]; }
     int getNumStages() const noexcept { return numStages; }
     int getStretch() const noexcept { return stretch; }
 
@@ -37,13 +38,25 @@ public:
                                     double sampleRate) noexcept;
 
 private:
-    template <int framesInFlight>
-    void processGroup(LaneFrame* frames) noexcept;
+    template <int framesInRun>
+    void processUnstretchedRun(LaneFrame* frames) noexcept;
+    template <int framesInRun>
+    void processUnstretchedLanes(LaneFrame* frames, int laneOffset) noexcept;
+    void processLastLanesInHalves(LaneFrame* frames) noexcept;
+    void processStretchedRun(LaneFrame* frames, int slot, int numFrames) noexcept;
+    template <int numPairs>
+    void processPairs(LaneFrame* frames, int slot) noexcept;
+    void processSingle(LaneFrame& frame, int slot) noexcept;
 
     int numStages = 0;
     int stretch = 1;
     int position = 0; // ring slot of the next frame, shared by all stages
-    LaneFrame coefficients {};
-    std::vector<LaneFrame> memory; // stage s keeps its ring at [s * stretch, (s + 1) * stretch)
+    alignas(16) float coefficients[LaneFrame::storedLanes] {};
+    // Stage s, slot q: lanes 0-3 at firstLanes[(s * stretch + q) * 4], lanes 4 and 5 at
+    // lastLanes[(s * stretch + q) * 2], so that two neighbouring slots' last lanes make one
+    // vector. Unstretched, the stage's value passes from frame to frame in a register
+    // instead, and memory holds it between runs.
+    std::vector<float> firstLanes, lastLanes;
+    std::vector<LaneFrame> memory;
 };
 } // namespace corvane

@@ -2,9 +2,8 @@
 #include "engines/spring/SpringReverb.h"
 
 #include "dsp/Dwell.h"
+#include "dsp/Float4.h"
 #include "dsp/Saturation.h"
-
-#include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,15 +13,6 @@ namespace corvane
 namespace
 {
 constexpr double pi = 3.141592653589793238463;
-
-using FloatVector = juce::dsp::SIMDRegister<float>;
-using DoubleVector = juce::dsp::SIMDRegister<double>;
-constexpr int floatVectorWidth = static_cast<int>(FloatVector::SIMDNumElements);
-constexpr int doubleVectorWidth = static_cast<int>(DoubleVector::SIMDNumElements);
-static_assert(SpringReverb::numSprings % doubleVectorWidth == 0, "the springs must fill whole vectors");
-static_assert(2 * SpringReverb::numSprings % floatVectorWidth == 0, "the reads must fill whole vectors");
-// Lane arrays are declared alignas(16) for the vectors' aligned loads and stores.
-static_assert(FloatVector::SIMDRegisterSize <= 16 && DoubleVector::SIMDRegisterSize <= 16, "lane arrays need more alignment");
 
 // Spring delays in ms: the left side's springs 0-2, then the right side's 3-5.
 constexpr double springDelaysMs[SpringReverb::numSprings] = { 31.0, 37.3, 43.9, 33.4, 40.1, 46.7 };
@@ -94,6 +84,18 @@ constexpr float defaultTone = 0.5f;
 constexpr float defaultDrip = 0.6f;
 constexpr std::uint64_t randomSeed = 23314;
 constexpr double defaultSampleRate = 48000.0;
+
+// Runs interleaved pairs of values (the two input paths, or the two output channels) through
+// a stereo section in double, rounding each output back to float.
+template <typename Section>
+void filterPairs(Section& section, float* values, double* work, int numPairs) noexcept
+{
+    for (int j = 0; j < 2 * numPairs; ++j)
+        work[j] = values[j];
+    section.processStereo(work, numPairs);
+    for (int j = 0; j < 2 * numPairs; ++j)
+        values[j] = static_cast<float>(work[j]);
+}
 
 int lineLength(double longestReadSamples)
 {
@@ -209,13 +211,18 @@ void SpringReverb::reset() noexcept
     {
         spring.lowChirpLine.clear();
         spring.highChirpLine.clear();
-        spring.tap1 = 0.0f;
-        spring.tap2 = 0.0f;
-        spring.modulator.previous = 0.0;
-        spring.modulator.target = 0.0;
-        spring.modulator.phase = 0.0;
-        spring.modulator.increment = segmentLaw.drawIncrement(random);
     }
+    for (auto& lineTaps : taps)
+        lineTaps[0] = 0.0f;
+    for (int u = 0; u < numSprings; ++u)
+    {
+        modulators.previous[u] = 0.0;
+        modulators.target[u] = 0.0;
+        modulators.phase[u] = 0.0;
+        modulators.increment[u] = segmentLaw.drawIncrement(random);
+    }
+    modulators.restartPending = true;
+    modulators.setSpeed(1.0);
 
     cutFilters.reset();
     idleTracker.markIdle();
@@ -352,99 +359,76 @@ void SpringReverb::glideSlowSettings(int numSamples) noexcept
 float SpringReverb::processPass(float* const* channels, int numChannels, int first, int count, int numSamples,
                                 dsp::GainRamp input, dsp::GainRamp dry, dsp::GainRamp wet) noexcept
 {
+    // Both input paths side by side, paths A and B interleaved: the high-pass and the shelf
+    // over the pass, each output rounded to float, then the drive and the saturator's tanh,
+    // four values at a time.
     for (int k = 0; k < count; ++k)
     {
         const int i = first + k;
-        const float inputGain = input.at(i, numSamples);
-        const float drive = driveGain.getNextValue();
-        const bool preDelayActive = preDelaySamples.isSmoothing() || preDelaySamples.getTargetValue() > 0.0;
-        const double preDelayRead = preDelayActive ? std::max(minPreDelaySamples, preDelaySamples.getNextValue()) : 0.0;
-
         const float left = channels[0][i];
         const float right = numChannels > 1 ? channels[1][i] : left;
         const float mid = 0.5f * (left + right);
         const float side = 0.25f * (left - right);
-        float* v = sideInputs[k];
-        v[0] = mid + side;
-        v[1] = mid - side;
+        pathValues[2 * k] = mid + side;
+        pathValues[2 * k + 1] = mid - side;
+    }
+    filterPairs(inputHighPass, pathValues, work, count);
+    filterPairs(inputShelf, pathValues, work, count);
+    for (int k = 0; k < count; ++k)
+    {
+        const float drive = driveGain.getNextValue();
+        pathValues[2 * k] *= drive;
+        pathValues[2 * k + 1] *= drive;
+    }
+    dsp::tanhBlock(pathValues, pathValues, 2 * count);
+
+    for (int k = 0; k < count; ++k)
+    {
+        const int i = first + k;
+        const float inputGain = input.at(i, numSamples);
+        const bool preDelayActive = preDelaySamples.isSmoothing() || preDelaySamples.getTargetValue() > 0.0;
+        const double preDelayRead = preDelayActive ? std::max(minPreDelaySamples, preDelaySamples.getNextValue()) : 0.0;
 
         for (int path = 0; path < 2; ++path)
         {
-            const auto highPassed = static_cast<float>(inputHighPass.process(v[path], path));
-            const auto shelved = static_cast<float>(inputShelf.process(highPassed, path));
-            float driven = dsp::biasedTanh(shelved * drive, driveBias) * inputGain;
+            float driven = dsp::biasedTanhOfTanh(pathValues[2 * k + path], driveBias) * inputGain;
             if (preDelayActive)
             {
                 auto& line = preDelayLines[static_cast<size_t>(path)];
                 line.push(driven);
                 driven = line.readCubic(preDelayRead);
             }
-            v[path] = driven;
+            sideInputs[path][k] = driven;
         }
 
-        const float level = std::max(std::abs(v[0]), std::abs(v[1]));
+        const float level = std::max(std::abs(sideInputs[0][k]), std::abs(sideInputs[1][k]));
         envelope += (level - envelope) * (level > envelope ? envelopeAttack : envelopeRelease);
         const float excitement = std::min(2.0f * envelope, 1.0f);
-        const double swing = (2.0f * excitement + 1.0f) * modDepthSamples;
+        swings[k] = (2.0f * excitement + 1.0f) * modDepthSamples;
         highChirpLevels[k] = (1.0f + excitement) * dripHalf;
-
-        // The lines get this pass's samples only after the cascades: a read now, `pending`
-        // writes early, reaches `pending` samples less far back.
-        const double pending = k + 1;
-        auto& points = readPoints[k];
-        for (int u = 0; u < numSprings; ++u)
-        {
-            auto& spring = springs[static_cast<size_t>(u)];
-            const double r = spring.modulator.advance(1.0, random, segmentLaw) * swing;
-            const auto p1 = spring.lowChirpLine.cubicPointsAt(spring.baseDelaySamples + r - pending);
-            const auto p2 = spring.highChirpLine.cubicPointsAt(spring.highChirpDelaySamples + 0.5 * r - pending);
-            const int j = numSprings + u;
-            points.a[u] = p1.a, points.b[u] = p1.b, points.c[u] = p1.c, points.d[u] = p1.d, points.t[u] = p1.t;
-            points.a[j] = p2.a, points.b[j] = p2.b, points.c[j] = p2.c, points.d[j] = p2.d, points.t[j] = p2.t;
-        }
     }
 
-    for (int k = 0; k < count; ++k)
-    {
-        const auto& points = readPoints[k];
-        for (int j = 0; j < numReads; j += floatVectorWidth)
-            dsp::interpolateCubic(FloatVector::fromRawArray(points.a + j), FloatVector::fromRawArray(points.b + j),
-                             FloatVector::fromRawArray(points.c + j), FloatVector::fromRawArray(points.d + j),
-                             FloatVector::fromRawArray(points.t + j))
-                .copyToRawArray(taps[k] + j);
-    }
+    modulate(count);
+    readLines(count);
+
+    makeLaneFrames(count);
+
+    // Both output channels side by side through the presence and tone filters, each output
+    // rounded to float, and the cut filters.
+    filterPairs(presence, outputValues, work, count);
+    filterPairs(toneLowPass, outputValues, work, count);
+    cutFilters.processStereo(outputValues, work, count);
 
     float peak = 0.0f;
     for (int k = 0; k < count; ++k)
     {
         const int i = first + k;
-        const float* v = sideInputs[k];
-        auto& low = lowFrames[k];
-        auto& high = highFrames[k];
-        float sum[2] = { 0.0f, 0.0f };
-        for (int u = 0; u < numSprings; ++u)
-        {
-            auto& spring = springs[static_cast<size_t>(u)];
-            const int sideIndex = u / springsPerSide;
-            low.lanes[u] = v[sideIndex] + spring.loopGain1 * spring.tap1;
-            high.lanes[u] = v[sideIndex] + spring.loopGain2 * spring.tap2;
-            spring.tap1 = taps[k][u];
-            spring.tap2 = taps[k][numSprings + u];
-            sum[sideIndex] += spring.tap1 + spring.tap2 * highChirpLevels[k];
-        }
-        for (int lane = numSprings; lane < LaneFrame::numLanes; ++lane)
-            low.lanes[lane] = high.lanes[lane] = 0.0f;
-
         const float dryGain = dry.at(i, numSamples);
         const float wetGain = wet.at(i, numSamples);
         const float makeup = makeupGain.getNextValue();
         for (int ch = 0; ch < numChannels; ++ch)
         {
-            float x = sum[ch] * outputLevel;
-            x = static_cast<float>(presence.process(x, ch));
-            x = static_cast<float>(toneLowPass.process(x, ch));
-            x = cutFilters.process(x, ch);
-            x = dsp::softClip(dsp::finiteOrZero(x) * softClipDrive);
+            const float x = dsp::softClip(dsp::finiteOrZero(outputValues[2 * k + ch]) * softClipDrive);
             channels[ch][i] = x * wetGain * makeup + dryGain * channels[ch][i];
             peak = std::max(peak, std::abs(x));
         }
@@ -458,17 +442,178 @@ float SpringReverb::processPass(float* const* channels, int numChannels, int fir
     bandLimit2.process(lowFrames, count);
     damping.process(lowFrames, count);
     highChirpHighPass.process(highFrames, count);
-    for (int k = 0; k < count; ++k)
-    {
-        for (int u = 0; u < numSprings; ++u)
-        {
-            auto& spring = springs[static_cast<size_t>(u)];
-            spring.lowChirpLine.push(lowFrames[k].lanes[u]);
-            spring.highChirpLine.push(highFrames[k].lanes[u]);
-        }
-    }
+    writeLines(count);
 
     return peak;
+}
+
+// Each spring's delay modulation for the pass, scaled by each sample's swing. The springs'
+// modulators share the generator, so a pass that starts a segment steps them sample by sample.
+void SpringReverb::modulate(int count) noexcept
+{
+    if (modulators.staysInSegments(count))
+    {
+        static_assert(numSprings % 2 == 0, "the modulators step in pairs");
+        for (int u = 0; u < numSprings; u += 2)
+            modulators.advancePairWithinSegments(u, count, excursions[u], excursions[u + 1]);
+        for (int u = 0; u < numSprings; ++u)
+            for (int k = 0; k < count; ++k)
+                excursions[u][k] *= swings[k];
+        return;
+    }
+    for (int k = 0; k < count; ++k)
+    {
+        double values[numSprings];
+        modulators.advance(1.0, random, segmentLaw, values);
+        for (int u = 0; u < numSprings; ++u)
+            excursions[u][k] = values[u] * swings[k];
+    }
+}
+
+// The pass's modulated reads, line by line. The lines get the pass's samples only after the
+// cascades: a read k samples into the pass, k + 1 writes early, reaches k + 1 samples less
+// far back. Distances are held to 1 .. size() - 2 as DelayLine::cubicPointsAt holds them.
+void SpringReverb::readLines(int count) noexcept
+{
+    for (int j = 0; j < numReads; ++j)
+    {
+        const bool isLowChirp = j < numSprings;
+        const int u = isLowChirp ? j : j - numSprings;
+        const auto& spring = springs[static_cast<size_t>(u)];
+        const auto& line = isLowChirp ? spring.lowChirpLine : spring.highChirpLine;
+        const double baseSamples = isLowChirp ? spring.baseDelaySamples : spring.highChirpDelaySamples;
+        const double excursionScale = isLowChirp ? 1.0 : 0.5; // the high chirp swings half as far
+        const double maxDelay = static_cast<double>(line.size() - 2);
+
+        // Two reads at a time; max and min give 1 for a NaN distance, as the test above does.
+        using dsp::Double2;
+        const Double2 one(1.0), two(2.0), base(baseSamples), scale(excursionScale), longest(maxDelay);
+        Double2 written = Double2::pair(1.0, 2.0), lowest = longest, highest = Double2::zero();
+        int k = 0;
+        for (; k + 2 <= count; k += 2, written = written + two)
+        {
+            const Double2 d = min(max(base + scale * Double2::load(excursions[u] + k) - written, one), longest);
+            const auto whole = dsp::Int2::truncate(d);
+            const Double2 wholeValue = whole.toDouble();
+            whole.storeTwo(readWhole[j] + k);
+            (d - wholeValue).narrow().storeTwo(readFraction[j] + k);
+            lowest = min(lowest, wholeValue);
+            highest = max(highest, wholeValue);
+        }
+        int nearest = static_cast<int>(std::min(lowest.lane0(), lowest.lane1()));
+        int farthest = static_cast<int>(std::max(highest.lane0(), highest.lane1()));
+        for (; k < count; ++k)
+        {
+            const double distance = baseSamples + excursionScale * excursions[u][k] - static_cast<double>(k + 1);
+            const double d = distance >= 1.0 ? (distance <= maxDelay ? distance : maxDelay) : 1.0;
+            const int whole = static_cast<int>(d);
+            readWhole[j][k] = whole;
+            readFraction[j][k] = static_cast<float>(d - whole);
+            nearest = std::min(nearest, whole);
+            farthest = std::max(farthest, whole);
+        }
+        line.readCubicBlock(readWhole[j], readFraction[j], count, nearest, farthest, taps[j] + 1);
+    }
+}
+
+// The cascades' input frames and the wet output, four samples at a time with the springs
+// line by line: each spring's lanes take its side's input plus the loop gain times the
+// line's read of the sample before; each side's output sums its springs' reads of this
+// sample, in spring order, before the output level.
+void SpringReverb::makeLaneFrames(int count) noexcept
+{
+    using dsp::Float4;
+    int k = 0;
+    for (; k + 4 <= count; k += 4)
+    {
+        const Float4 level = Float4::loadAligned(highChirpLevels + k);
+        Float4 low[numSprings], high[numSprings], sum[2] = { Float4::zero(), Float4::zero() };
+        for (int u = 0; u < numSprings; ++u)
+        {
+            const auto& spring = springs[static_cast<size_t>(u)];
+            const Float4 side = Float4::loadAligned(sideInputs[u / springsPerSide] + k);
+            low[u] = side + Float4(spring.loopGain1) * Float4::load(taps[u] + k);
+            high[u] = side + Float4(spring.loopGain2) * Float4::load(taps[numSprings + u] + k);
+            sum[u / springsPerSide] = sum[u / springsPerSide]
+                                      + (Float4::load(taps[u] + k + 1) + Float4::load(taps[numSprings + u] + k + 1) * level);
+        }
+        storeLaneFrames(low, lowFrames + k);
+        storeLaneFrames(high, highFrames + k);
+        const Float4 outputGain(outputLevel);
+        const Float4 left = sum[0] * outputGain, right = sum[1] * outputGain;
+        zipLow(left, right).storeAligned(outputValues + 2 * k);
+        zipHigh(left, right).storeAligned(outputValues + 2 * k + 4);
+    }
+    for (; k < count; ++k)
+    {
+        float sum[2] = { 0.0f, 0.0f };
+        for (int u = 0; u < numSprings; ++u)
+        {
+            const auto& spring = springs[static_cast<size_t>(u)];
+            const float side = sideInputs[u / springsPerSide][k];
+            lowFrames[k].lanes[u] = side + spring.loopGain1 * taps[u][k];
+            highFrames[k].lanes[u] = side + spring.loopGain2 * taps[numSprings + u][k];
+            sum[u / springsPerSide] += taps[u][k + 1] + taps[numSprings + u][k + 1] * highChirpLevels[k];
+        }
+        for (int lane = numSprings; lane < LaneFrame::storedLanes; ++lane)
+            lowFrames[k].lanes[lane] = highFrames[k].lanes[lane] = 0.0f;
+        outputValues[2 * k] = sum[0] * outputLevel;
+        outputValues[2 * k + 1] = sum[1] * outputLevel;
+    }
+    for (auto& lineTaps : taps)
+        lineTaps[0] = lineTaps[count];
+}
+
+// Four samples' lanes, spring by spring, into four frames (padding lanes zero).
+void SpringReverb::storeLaneFrames(const dsp::Float4* lanes, LaneFrame* frames) noexcept
+{
+    using dsp::Float4;
+    Float4 a = lanes[0], b = lanes[1], c = lanes[2], d = lanes[3];
+    transpose(a, b, c, d);
+    a.storeAligned(frames[0].lanes), b.storeAligned(frames[1].lanes), c.storeAligned(frames[2].lanes),
+        d.storeAligned(frames[3].lanes);
+    Float4 e = lanes[4], f = lanes[5], g = Float4::zero(), h = Float4::zero();
+    transpose(e, f, g, h);
+    e.storeAligned(frames[0].lanes + 4), f.storeAligned(frames[1].lanes + 4), g.storeAligned(frames[2].lanes + 4),
+        h.storeAligned(frames[3].lanes + 4);
+}
+
+// The pass's frames after the cascades and loop filters into the springs' lines, taken
+// apart line by line four frames at a time.
+void SpringReverb::writeLines(int count) noexcept
+{
+    using dsp::Float4;
+    for (int side = 0; side < 2; ++side)
+    {
+        const LaneFrame* frames = side == 0 ? lowFrames : highFrames;
+        float(*values)[maxFramesPerPass] = lineInputs + side * numSprings;
+        int k = 0;
+        for (; k + 4 <= count; k += 4)
+        {
+            for (int laneOffset = 0; laneOffset < LaneFrame::storedLanes; laneOffset += 4)
+            {
+                Float4 a = Float4::loadAligned(frames[k].lanes + laneOffset), b = Float4::loadAligned(frames[k + 1].lanes + laneOffset),
+                       c = Float4::loadAligned(frames[k + 2].lanes + laneOffset), d = Float4::loadAligned(frames[k + 3].lanes + laneOffset);
+                transpose(a, b, c, d);
+                a.storeAligned(values[laneOffset] + k);
+                b.storeAligned(values[laneOffset + 1] + k);
+                if (laneOffset + 2 < numSprings)
+                {
+                    c.storeAligned(values[laneOffset + 2] + k);
+                    d.storeAligned(values[laneOffset + 3] + k);
+                }
+            }
+        }
+        for (; k < count; ++k)
+            for (int u = 0; u < numSprings; ++u)
+                values[u][k] = frames[k].lanes[u];
+    }
+    for (int u = 0; u < numSprings; ++u)
+    {
+        auto& spring = springs[static_cast<size_t>(u)];
+        spring.lowChirpLine.pushBlock(lineInputs[u], count);
+        spring.highChirpLine.pushBlock(lineInputs[numSprings + u], count);
+    }
 }
 
 void SpringReverb::SpringSections::reset() noexcept
@@ -479,41 +624,32 @@ void SpringReverb::SpringSections::reset() noexcept
 
 // The transposed direct form II of dsp::Biquad, two springs per vector. The states stay in
 // registers over the frames, and the vectors of a frame are independent chains that overlap.
-// Each output is rounded by storing it into the float lanes: g++ 12 at -O2 and above drops
-// a double -> float -> double round trip made on a vector's lanes without the store.
+// Each output is rounded to float as it goes back into the lanes.
 void SpringReverb::SpringSections::process(LaneFrame* frames, int numFrames) noexcept
 {
-    constexpr int numVectors = numSprings / doubleVectorWidth;
+    using dsp::Double2;
+    using dsp::Float4;
+    static_assert(numSprings == 6, "three vectors of two springs");
     const auto c = design.getCoefficients();
-    const DoubleVector b0(c.b0), b1(c.b1), b2(c.b2), a1(c.a1), a2(c.a2);
-    DoubleVector state1[numVectors], state2[numVectors];
-    for (int v = 0; v < numVectors; ++v)
-    {
-        state1[v] = DoubleVector::fromRawArray(s1 + v * doubleVectorWidth);
-        state2[v] = DoubleVector::fromRawArray(s2 + v * doubleVectorWidth);
-    }
+    const Double2 b0(c.b0), b1(c.b1), b2(c.b2), a1(c.a1), a2(c.a2);
+    // Named states rather than an array, so that they stay in registers.
+    Double2 firstA = Double2::loadAligned(s1), firstB = Double2::loadAligned(s1 + 2), firstC = Double2::loadAligned(s1 + 4);
+    Double2 secondA = Double2::loadAligned(s2), secondB = Double2::loadAligned(s2 + 2), secondC = Double2::loadAligned(s2 + 4);
+    const auto section = [&](float* lanes, Double2& state1, Double2& state2) noexcept {
+        const auto x = Double2::widen(Float4::loadTwo(lanes));
+        const auto y = b0 * x + state1;
+        state1 = b1 * x - a1 * y + state2;
+        state2 = b2 * x - a2 * y;
+        y.narrow().storeTwo(lanes);
+    };
     for (int k = 0; k < numFrames; ++k)
     {
-        for (int v = 0; v < numVectors; ++v)
-        {
-            float* lanes = frames[k].lanes + v * doubleVectorWidth;
-            alignas(16) double wide[doubleVectorWidth];
-            for (int j = 0; j < doubleVectorWidth; ++j)
-                wide[j] = lanes[j];
-            const auto x = DoubleVector::fromRawArray(wide);
-            const auto y = b0 * x + state1[v];
-            state1[v] = b1 * x - a1 * y + state2[v];
-            state2[v] = b2 * x - a2 * y;
-            y.copyToRawArray(wide);
-            for (int j = 0; j < doubleVectorWidth; ++j)
-                lanes[j] = static_cast<float>(wide[j]);
-        }
+        section(frames[k].lanes, firstA, secondA);
+        section(frames[k].lanes + 2, firstB, secondB);
+        section(frames[k].lanes + 4, firstC, secondC);
     }
-    for (int v = 0; v < numVectors; ++v)
-    {
-        state1[v].copyToRawArray(s1 + v * doubleVectorWidth);
-        state2[v].copyToRawArray(s2 + v * doubleVectorWidth);
-    }
+    firstA.storeAligned(s1), firstB.storeAligned(s1 + 2), firstC.storeAligned(s1 + 4);
+    secondA.storeAligned(s2), secondB.storeAligned(s2 + 2), secondC.storeAligned(s2 + 4);
 }
 
 } // namespace corvane

@@ -5,8 +5,10 @@
 #include "dsp/CutFilterPair.h"
 #include "dsp/DelayLine.h"
 #include "dsp/EngineContract.h"
+#include "dsp/Float4.h"
 #include "dsp/FirstOrderShelf.h"
 #include "dsp/GainRamp.h"
+#include "dsp/ModulatorBank.h"
 #include "dsp/Random.h"
 #include "engines/spring/DispersionCascade.h"
 
@@ -63,8 +65,6 @@ private:
         dsp::DelayLine lowChirpLine, highChirpLine;
         double loopDelay1 = 0.0, loopDelay2 = 0.0; // round trips at 1 kHz and 6 kHz, samples
         float loopGain1 = 0.0f, loopGain2 = 0.0f;
-        float tap1 = 0.0f, tap2 = 0.0f; // last values read from the two lines
-        dsp::RandomSegmentLfo modulator;
     };
 
     // One loop filter of every spring: all springs share the design and keep a state each,
@@ -80,10 +80,15 @@ private:
         void process(LaneFrame* frames, int numFrames) noexcept;
     };
 
+    void makeLaneFrames(int count) noexcept;
+    static void storeLaneFrames(const dsp::Float4* lanes, LaneFrame* frames) noexcept;
+    void writeLines(int count) noexcept;
     void processQuiet(float* const* channels, int numChannels, int numSamples, dsp::GainRamp dry) noexcept;
     void glideSlowSettings(int numSamples) noexcept;
     float processPass(float* const* channels, int numChannels, int first, int count, int numSamples,
                       dsp::GainRamp input, dsp::GainRamp dry, dsp::GainRamp wet) noexcept;
+    void modulate(int count) noexcept;
+    void readLines(int count) noexcept;
 
     void setDecay(float seconds) noexcept;
     void setDrip(float drip) noexcept;
@@ -104,6 +109,7 @@ private:
     dsp::CutFilterPair cutFilters;
     dsp::RandomLcg random;
     dsp::SegmentLaw segmentLaw;
+    dsp::SegmentModulatorBank<numSprings> modulators; // one per spring's delay
     dsp::IdleTracker idleTracker;
 
     float envelope = 0.0f;
@@ -123,24 +129,25 @@ private:
     // Output stage: shared coefficients, one state channel per output channel.
     dsp::Biquad presence, toneLowPass;
 
-    // Each sample reads both lines of every spring: the low chirps, then the high chirps.
+    // Each sample reads both lines of every spring: the low chirps' lines, then the high chirps'.
     static constexpr int numReads = 2 * numSprings;
-    // The points of one sample's reads, gathered before they are interpolated side by side.
-    struct ReadPoints
-    {
-        alignas(16) float a[numReads];
-        alignas(16) float b[numReads];
-        alignas(16) float c[numReads];
-        alignas(16) float d[numReads];
-        alignas(16) float t[numReads];
-    };
 
-    // Scratch for one pass, sized here so that process never allocates.
+    // Scratch for one pass, sized here so that process never allocates. The reads are kept
+    // line by line, so that each line's reads of the pass run together.
     LaneFrame lowFrames[maxFramesPerPass];
     LaneFrame highFrames[maxFramesPerPass];
-    ReadPoints readPoints[maxFramesPerPass];
-    alignas(16) float taps[maxFramesPerPass][numReads];
-    float sideInputs[maxFramesPerPass][2]; // paths A and B after the drive and the pre-delay
-    float highChirpLevels[maxFramesPerPass];
+    double swings[maxFramesPerPass];                 // modulation depth, samples
+    double excursions[numSprings][maxFramesPerPass]; // delay modulation, samples
+    int readWhole[numReads][maxFramesPerPass];
+    float readFraction[numReads][maxFramesPerPass];
+    // Each line's reads of the pass at [1 .. count], after the last read of the pass before
+    // at [0].
+    alignas(16) float taps[numReads][maxFramesPerPass + 1];
+    alignas(16) float lineInputs[numReads][maxFramesPerPass]; // what the pass writes into each line
+    alignas(16) float pathValues[2 * maxFramesPerPass];   // paths A and B, interleaved
+    alignas(16) float outputValues[2 * maxFramesPerPass]; // the wet channels, interleaved
+    alignas(16) double work[2 * maxFramesPerPass];        // the same in double for the filters
+    alignas(16) float sideInputs[2][maxFramesPerPass]; // paths A and B after the drive and the pre-delay
+    alignas(16) float highChirpLevels[maxFramesPerPass];
 };
 } // namespace corvane

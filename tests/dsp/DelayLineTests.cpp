@@ -136,6 +136,40 @@ TEST(DelayLine, BlockReadsGiveThePointsOfSingleReads)
     }
 }
 
+// Catmull-Rom reads of a block equal single reads bit for bit, four at a time or one by one,
+// wherever the block's span lies, for whole groups of four and a remainder.
+TEST(DelayLine, BlockCubicReadsEqualSingleReads)
+{
+    constexpr int size = 64;
+    DelayLine line;
+    line.resize(size);
+    RandomLcg random(11);
+    for (int pushes = 0; pushes < 3 * size; ++pushes)
+    {
+        line.push(static_cast<float>(random.nextSigned()));
+        for (const int numReads : { 32, 13 })
+            for (const int start : { 1, 2, 3, 20, 40, 61 })
+            {
+                int whole[32];
+                float fraction[32], out[32];
+                for (int n = 0; n < numReads; ++n)
+                {
+                    whole[n] = std::clamp(start + n / 2 - static_cast<int>(2.0 * random.next()), 1, size - 2);
+                    fraction[n] = static_cast<float>(random.next());
+                }
+                const int nearest = *std::min_element(whole, whole + numReads);
+                const int farthest = *std::max_element(whole, whole + numReads);
+                line.readCubicBlock(whole, fraction, numReads, nearest, farthest, out);
+                for (int n = 0; n < numReads; ++n)
+                {
+                    const auto p = line.cubicPointsAt(whole[n]);
+                    ASSERT_EQ(out[n], interpolateCubic(p.a, p.b, p.c, p.d, fraction[n]))
+                        << "write index " << line.getWriteIndex() << ", read " << n << " of " << numReads;
+                }
+            }
+    }
+}
+
 // A pre-delay gliding to 0 reads distances between 1 and 2, whose cubic has no sample after
 // the newest one: it must not reach round to the oldest sample in the line instead.
 TEST(DelayLine, ReadsBelowTwoSamplesNeverMixInTheOldestSample)

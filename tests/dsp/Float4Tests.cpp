@@ -114,6 +114,40 @@ TEST(Float4, LanesMoveWhereTheySay)
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
             EXPECT_EQ(t[i][j], m[j][i]) << i << ", " << j;
+
+    // Halves and pairs: each case's lanes after the move, from x = {0, 1, 2, 3} and
+    // y = {4, 5, 6, 7}.
+    const auto x = Float4::load(m[0]), y = Float4::load(m[1]);
+    const struct
+    {
+        const char* name;
+        Float4 moved;
+        float expected[4];
+    } moves[] = {
+        { "zipLow", zipLow(x, y), { 0.0f, 4.0f, 1.0f, 5.0f } },
+        { "zipHigh", zipHigh(x, y), { 2.0f, 6.0f, 3.0f, 7.0f } },
+        { "joinLows", joinLows(x, y), { 0.0f, 1.0f, 4.0f, 5.0f } },
+        { "blendHalves", blendHalves(x, y), { 0.0f, 1.0f, 6.0f, 7.0f } },
+        { "loadTwoAndTwo", Float4::loadTwoAndTwo(m[0] + 1, m[1] + 2), { 1.0f, 2.0f, 6.0f, 7.0f } },
+    };
+    for (const auto& move : moves)
+    {
+        float out[4];
+        move.moved.store(out);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(out[i], move.expected[i]) << move.name << ", lane " << i;
+    }
+    float low[3] = { -1.0f, -1.0f, -1.0f }, high[3] = { -1.0f, -1.0f, -1.0f };
+    y.storeTwoAndTwo(low, high);
+    EXPECT_TRUE(low[0] == 4.0f && low[1] == 5.0f && high[0] == 6.0f && high[1] == 7.0f);
+    EXPECT_TRUE(low[2] == -1.0f && high[2] == -1.0f) << "two lanes each, nothing beyond";
+    x.storeTwo(low + 1);
+    x.storeHighTwo(high + 1);
+    EXPECT_TRUE(low[0] == 4.0f && low[1] == 0.0f && low[2] == 1.0f && high[1] == 2.0f && high[2] == 3.0f);
+
+    int whole[3] = { -1, -1, -1 };
+    Int2::truncate(Double2::pair(2.9, -3.9)).storeTwo(whole);
+    EXPECT_TRUE(whole[0] == 2 && whole[1] == -3 && whole[2] == -1);
 }
 
 TEST(Double2, EachLaneDoesWhatTheScalarExpressionDoes)

@@ -67,7 +67,7 @@ class CascadeAgainstScalar : public ::testing::TestWithParam<CascadeCase>
 TEST_P(CascadeAgainstScalar, MatchesTheScalarFormulaLaneForLaneBitForBit)
 {
     const auto [numStages, stretch, framesPerCall] = GetParam();
-    const float coefficients[numLanes] = { 0.62f, 0.71f, 0.55f, 0.66f, 0.75f, 0.58f, -0.55f, 0.0f };
+    const float coefficients[numLanes] = { 0.62f, 0.71f, 0.55f, 0.66f, 0.75f, -0.55f };
 
     DispersionCascade cascade;
     cascade.configure(numStages, stretch);
@@ -120,7 +120,7 @@ TEST(DispersionCascade, IsAnAllpassWithTheClosedFormGroupDelay)
     constexpr int numStages = 70;
     constexpr int stretch = 6;
     constexpr int length = 1 << 15;
-    const float coefficients[numLanes] = { 0.62f, 0.71f, 0.55f, 0.3f, 0.0f, -0.3f, -0.55f, 0.45f };
+    const float coefficients[numLanes] = { 0.62f, 0.71f, 0.55f, 0.0f, -0.3f, -0.55f };
 
     DispersionCascade cascade;
     cascade.configure(numStages, stretch);

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "HostedPlugin.h"
 
-#include "HostedPluginPaths.h"
 #include "OutputFile.h"
 #include "RenderError.h"
 #include "core/ProductInfo.h"
@@ -18,6 +17,10 @@
 
 namespace corvane::render
 {
+// The build's bundle as a path from the hosting program's folder; every program that hosts
+// the plug-in defines it (corvane_use_hosted_plugin generates the definition).
+extern const char* const vst3BundleFromProgram;
+
 namespace
 {
 const char* const bundleName = "Corvane Reverb.vst3";
@@ -309,7 +312,7 @@ juce::File HostedPlugin::findDefaultBundle()
     const auto toolFolder = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getParentDirectory();
     // A path relative to the program, so an installed program names no folder of the
     // machine it was built on (and finds no build bundle there).
-    const auto buildBundle = toolFolder.getChildFile(juce::String(CORVANE_VST3_BUNDLE_FROM_PROGRAM).replaceCharacter('/', juce::File::getSeparatorChar()));
+    const auto buildBundle = toolFolder.getChildFile(juce::String(vst3BundleFromProgram).replaceCharacter('/', juce::File::getSeparatorChar()));
 #if JUCE_WINDOWS
     // Where the installer puts the bundle, and where every Windows host looks for it.
     const auto commonFiles = juce::SystemStats::getEnvironmentVariable(
