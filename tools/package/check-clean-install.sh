@@ -9,7 +9,7 @@
 #    removal) and no other new file outside the user's home and apt's and dpkg's records;
 #    the user's preset stays.
 # A manual check (needs root, mount and apt's Debian mirror). The base system is made once
-# into BASE_DIR (about 3 minutes, 200 MB) and copied afresh for every run.
+# into BASE_DIR (about 2 minutes, 200 MB) and copied afresh for every run.
 # Usage: tools/package/check-clean-install.sh [DEB] [BASE_DIR]
 #   (default: the .deb in dist/, /var/tmp/corvane-bookworm-base)
 set -euo pipefail
