@@ -332,10 +332,13 @@ CorvaneLv2Plugin* corvane_lv2_open_bundle(const char* bundlePath, const char* ur
     p->controlInput = noPort;
     p->controlOutput = noPort;
     p->world = lilv_world_new();
-    /* Loaded first, the named bundle wins over an installed copy of the same plug-in. */
+    /* A named bundle is loaded alone: lilv merges the data of every copy of a plug-in it
+       finds into one model, so with an installed copy beside it the binary could be the
+       installed one's. */
     if (bundlePath != NULL)
         loadBundle(p->world, bundlePath);
-    lilv_world_load_all(p->world);
+    else
+        lilv_world_load_all(p->world);
 
     LilvNode* uriNode = lilv_new_uri(p->world, uri);
     p->plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(p->world), uriNode);
