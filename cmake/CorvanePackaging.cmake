@@ -61,18 +61,23 @@ if(NOT WIN32)
 endif()
 
 # The installation.
-# A plug-in bundle, its binaries stripped of symbols as Debian's tools strip a shared library
-# (the build keeps them; install(TARGETS) strips only targets).
-function(corvane_install_bundle bundle destination binaries_glob)
-    install(DIRECTORY "${bundle}" DESTINATION "${destination}"
-        FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+# Installed binaries (a glob under the installation prefix) stripped of symbols and of the
+# compiler's notes as Debian's tools strip them.
+function(corvane_strip_installed binaries_glob)
     install(CODE "
         file(GLOB_RECURSE binaries LIST_DIRECTORIES false
-            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${destination}/${binaries_glob}\")
+            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${binaries_glob}\")
         foreach(binary IN LISTS binaries)
             execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded --remove-section=.comment
                 --remove-section=.note \"\${binary}\" COMMAND_ERROR_IS_FATAL ANY)
         endforeach()")
+endfunction()
+
+# A plug-in bundle, its binaries stripped (the build keeps their symbols).
+function(corvane_install_bundle bundle destination binaries_glob)
+    install(DIRECTORY "${bundle}" DESTINATION "${destination}"
+        FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+    corvane_strip_installed("${destination}/${binaries_glob}")
 endfunction()
 
 corvane_install_bundle("${CORVANE_VST3_BUNDLE}" "${vst3_destination}" "${vst3_bundle_name}/Contents/*/*")
@@ -81,6 +86,9 @@ if(TARGET CorvaneReverb_LV2 AND NOT WIN32)
 endif()
 if(CORVANE_BUILD_TOOLS)
     install(TARGETS corvane-render corvane-decay RUNTIME DESTINATION "${tools_destination}")
+    foreach(tool corvane-render corvane-decay)
+        corvane_strip_installed("${tools_destination}/$<TARGET_FILE_NAME:${tool}>")
+    endforeach()
 endif()
 if(WIN32)
     # Windows line ends, for the installer's licence page and Notepad.

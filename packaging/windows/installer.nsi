@@ -24,6 +24,7 @@ InstallDir "$PROGRAMFILES64\${COMPANY}\${PRODUCT}"
 RequestExecutionLevel admin
 SetCompressor /SOLID lzma
 ManifestDPIAware true
+BrandingText "${COMPANY}"
 
 VIProductVersion "${VERSION}.0"
 VIAddVersionKey "ProductName" "${PRODUCT}"

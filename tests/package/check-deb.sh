@@ -8,16 +8,12 @@
 #    and lists its 24 parameters and 12 factory presets.
 # Usage: check-deb.sh BUILD_DIR VERSION
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../../tools/package/common.sh"
 
 build_dir="$1"
 version="$2"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
 
 (cd "$build_dir" && cpack -G DEB -B "$work/packages" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; exit 1; }
 deb="$work/packages/corvane-reverb_${version}_amd64.deb"
@@ -49,16 +45,6 @@ dpkg-deb -x "$deb" "$work/root"
 mkdir -p "$work/home"
 (cd "$work" && HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" "$work/root/usr/bin/corvane-render" --list) >"$work/list.txt" 2>&1 ||
     fail "corvane-render --list failed: $(head -c 400 "$work/list.txt")"
-head -n 3 "$work/list.txt"
-grep -qF "$work/root/usr/lib/vst3/Corvane Reverb.vst3" "$work/list.txt" || fail "the renderer did not load the packaged bundle"
-parameters=$(sed -n '/^Parameters:/,/^$/p' "$work/list.txt" | grep -cE '^  [a-zA-Z]+ ' || true)
-presets=$(sed -n '/^Factory presets/,/^$/p' "$work/list.txt" | grep -cE '^ +[0-9]+' || true)
-echo "$((parameters - 1)) parameters, $presets factory presets"
-[[ $((parameters - 1)) -eq 24 ]] || fail "the listing shows $((parameters - 1)) parameters, not 24"
-[[ $presets -eq 12 ]] || fail "the listing shows $presets factory presets, not 12"
+check_listing "$work/list.txt" "$work/root/usr/lib/vst3/Corvane Reverb.vst3"
 
-if ((failures > 0)); then
-    echo "$failures check(s) failed"
-    exit 1
-fi
-echo "The Debian package passed its checks"
+finish "The Debian package passed its checks"

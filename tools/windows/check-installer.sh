@@ -5,7 +5,8 @@
 #    %ProgramFiles%\Corvane DSP\Corvane Reverb, and registers the uninstaller in Add/Remove
 #    Programs with name, publisher, version and size;
 #  - the installed corvane-render.exe finds the installed bundle by itself (no --plugin),
-#    lists 24 parameters and 12 factory presets and renders a file;
+#    lists 24 parameters and 12 factory presets and renders a file with a factory preset and
+#    with a preset the user saved;
 #  - "Uninstall.exe /S" removes the files, the folders it made and the Add/Remove entry, and
 #    keeps what the user made in the application-data folder (a preset, the settings, the
 #    update-check cache).
@@ -13,6 +14,7 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+source "$root/tools/package/common.sh"
 setup="${1:-$(ls "$root"/dist/Corvane-Reverb-*-win64-setup.exe 2>/dev/null | tail -n 1)}"
 [[ -f "$setup" ]] || { echo "no installer: run tools/package.sh --windows" >&2; exit 1; }
 setup="$(cd "$(dirname "$setup")" && pwd)/$(basename "$setup")"
@@ -27,11 +29,6 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
 wine_run() { wine "$@" 2>>"$work/wine-stderr.txt" | tr -d '\r'; }
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Corvane Reverb'
 
@@ -44,14 +41,14 @@ tools="$drive_c/Program Files/Corvane DSP/Corvane Reverb"
 appdata="$(readlink -f "$(winepath -u "$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')" 2>/dev/null)")"
 
 echo "== What the user made before: a preset, the editor settings, the update-check cache"
-user_files=("$appdata/Corvane DSP/Presets/Corvane Reverb/My Room.corvane-preset"
-            "$appdata/Corvane DSP/Settings.xml"
-            "$appdata/Corvane Audio/update-check.txt")
+user_preset="$appdata/Corvane DSP/Presets/Reverb/My Room.corvane-preset"
+user_files=("$user_preset" "$appdata/Corvane DSP/Settings.xml" "$appdata/Corvane Audio/update-check.txt")
 for file in "${user_files[@]}"; do
     mkdir -p "$(dirname "$file")"
     echo "made by the user" >"$file"
     echo "  ${file#"$drive_c"/}"
 done
+cp "$root/tools/package/My Room.corvane-preset" "$user_preset"
 
 echo "== Silent install: $(basename "$setup") /S"
 (cd "$work" && wine "$setup" /S 2>>"$work/wine-stderr.txt")
@@ -72,23 +69,14 @@ done
 
 echo "== The installed renderer, with no --plugin, run from outside the installation"
 (cd "$work" && wine_run "C:\\Program Files\\Corvane DSP\\Corvane Reverb\\corvane-render.exe" --list) >"$work/list.txt" || true
-head -n 3 "$work/list.txt"
-grep -qiF 'C:\Program Files\Common Files\VST3\Corvane Reverb.vst3' "$work/list.txt" ||
-    fail "the renderer did not load the installed bundle ($(head -c 300 "$work/wine-stderr.txt"))"
-parameters=$(sed -n '/^Parameters:/,/^$/p' "$work/list.txt" | grep -cE '^  [a-zA-Z]+ ' || true)
-presets=$(sed -n '/^Factory presets/,/^$/p' "$work/list.txt" | grep -cE '^ +[0-9]+' || true)
-echo "$((parameters - 1)) parameters, $presets factory presets"
-[[ $((parameters - 1)) -eq 24 ]] || fail "the listing shows $((parameters - 1)) parameters, not 24"
-[[ $presets -eq 12 ]] || fail "the listing shows $presets factory presets, not 12"
-python3 - "$work/click.wav" <<'EOF'
-import struct, sys, wave
-with wave.open(sys.argv[1], "wb") as f:
-    f.setnchannels(2); f.setsampwidth(2); f.setframerate(48000)
-    f.writeframes(struct.pack("<2h", 16000, 16000) + b"\0" * 4 * 4799)
-EOF
-(cd "$work" && wine_run "C:\\Program Files\\Corvane DSP\\Corvane Reverb\\corvane-render.exe" --preset "Vocal Plate" --quiet \
-    click.wav rendered.wav) || true
-[[ -s "$work/rendered.wav" ]] && echo "rendered.wav: $(stat -c %s "$work/rendered.wav") bytes" || fail "the installed renderer wrote no file"
+check_listing "$work/list.txt" 'C:\Program Files\Common Files\VST3\Corvane Reverb.vst3'
+write_click "$work/click.wav"
+for preset in "Vocal Plate" "$(winepath -w "$user_preset" 2>/dev/null)"; do
+    output="$(basename "${preset//\\//}" .corvane-preset | tr ' ' '-').wav"
+    (cd "$work" && wine_run "C:\\Program Files\\Corvane DSP\\Corvane Reverb\\corvane-render.exe" --preset "$preset" --quiet \
+        click.wav "$output") || true
+    [[ -s "$work/$output" ]] && echo "$output: $(stat -c %s "$work/$output") bytes" || fail "the installed renderer wrote no $output"
+done
 
 echo "== Silent uninstall: Uninstall.exe /S"
 (cd "$work" && wine "C:\\Program Files\\Corvane DSP\\Corvane Reverb\\Uninstall.exe" /S 2>>"$work/wine-stderr.txt")
@@ -100,8 +88,4 @@ for file in "${user_files[@]}"; do
     [[ -f "$file" ]] && echo "  kept: ${file#"$drive_c"/}" || fail "the uninstaller deleted ${file#"$drive_c"/}"
 done
 
-if ((failures > 0)); then
-    echo "$failures check(s) failed"
-    exit 1
-fi
-echo "The Windows installer passed its checks"
+finish "The Windows installer passed its checks"
