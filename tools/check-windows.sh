@@ -45,22 +45,8 @@ for file in "$win_module" "$win_render" "$win_info"; do
 done
 cmake --build "$linux_build" --target CorvaneReverb_VST3 corvane-render corvane-vst3info -j"$(nproc)" >/dev/null
 
-work="$(mktemp -d)"
-export WINEPREFIX="$work/wineprefix" WINEARCH=win64 WINEDEBUG=-all
-# No Mono or Gecko installers, no display: the check runs on a machine without either.
-export WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY WAYLAND_DISPLAY
-cleanup() {
-    wineserver -k >/dev/null 2>&1 || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-wine_run() { wine "$@" 2>"$work/wine-stderr.txt" | tr -d '\r'; }
+source "$root/tools/windows/wine-prefix.sh"
 winpath() { winepath -w "$1" 2>/dev/null | tr -d '\r'; }
-
-echo "== Wine prefix ($(wine --version))"
-wineboot -i >/dev/null 2>&1
 win_bundle_arg="$(winpath "$win_bundle")"
 
 step "Imported DLLs and size"
@@ -104,6 +90,7 @@ for type in "${types[@]}"; do
     settings=(--set "reverbType=$type" --set reverbMix=50 --float --tail 3 --quiet)
     "$linux_render" --plugin "$linux_bundle" "${settings[@]}" "$work/phrase.wav" "$work/linux-$type.wav"
     type_started=$SECONDS
+    : >"$work/wine-stderr.txt" # this render's messages only
     wine_run "$win_render" --plugin "$win_bundle_arg" "${settings[@]}" "$phrase_arg" \
         "$(winpath "$work/windows-$type.wav")" || true
     if [[ ! -f "$work/windows-$type.wav" ]]; then

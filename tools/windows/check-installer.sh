@@ -20,21 +20,8 @@ setup="${1:-$(ls "$root"/dist/Corvane-Reverb-*-win64-setup.exe 2>/dev/null | tai
 setup="$(cd "$(dirname "$setup")" && pwd)/$(basename "$setup")"
 version="$(basename "$setup" | sed 's/^Corvane-Reverb-\(.*\)-win64-setup\.exe$/\1/')"
 
-work="$(mktemp -d)"
-export WINEPREFIX="$work/wineprefix" WINEARCH=win64 WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY WAYLAND_DISPLAY
-cleanup() {
-    wineserver -k >/dev/null 2>&1 || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-wine_run() { wine "$@" 2>>"$work/wine-stderr.txt" | tr -d '\r'; }
+source "$root/tools/windows/wine-prefix.sh"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Corvane Reverb'
-
-echo "== Wine prefix ($(wine --version))"
-wineboot -i >/dev/null 2>&1
-wineserver -w
 drive_c="$WINEPREFIX/drive_c"
 bundle="$drive_c/Program Files/Common Files/VST3/Corvane Reverb.vst3"
 tools="$drive_c/Program Files/Corvane DSP/Corvane Reverb"
