@@ -59,38 +59,20 @@ testing::SampleFingerprint renderScenario(double sampleRate, int numChannels)
     return fingerprint;
 }
 
-struct GoldenCase
-{
-    double sampleRate;
-    int numChannels;
-    std::uint64_t hash;
-    double energy;
-};
-
-class HallGoldenRender : public ::testing::TestWithParam<GoldenCase>
+class HallGoldenRender : public ::testing::TestWithParam<testing::GoldenCase>
 {
 };
 
 TEST_P(HallGoldenRender, MatchesTheRecordedRenderBitForBit)
 {
     const auto c = GetParam();
-    const auto fingerprint = renderScenario(c.sampleRate, c.numChannels);
-    // The energy holds on every platform; the bits depend on the maths library and the
-    // compiler's floating-point code, recorded here with GCC on x86-64 Linux.
-    EXPECT_NEAR(fingerprint.energy, c.energy, 1e-4 * c.energy);
-#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && ! defined(__clang__)
-    EXPECT_EQ(fingerprint.hash, c.hash) << std::hex << "0x" << fingerprint.hash << "ULL, energy " << std::dec
-                                        << std::setprecision(17) << fingerprint.energy;
-#endif
+    testing::expectRecordedRender(renderScenario(c.sampleRate, c.numChannels), c);
 }
 
 INSTANTIATE_TEST_SUITE_P(RatesAndLayouts, HallGoldenRender,
-                         ::testing::Values(GoldenCase { 48000.0, 2, 0x57f56f1c35300d93ULL, 697.81404992217415 },
-                                           GoldenCase { 44100.0, 1, 0xa99e767e46d1dde8ULL, 419.95577965914049 },
-                                           GoldenCase { 96000.0, 2, 0x0fb316c9d64861dfULL, 860.16555547851146 }),
-                         [](const auto& testCase) {
-                             return std::string(testCase.param.numChannels == 1 ? "Mono" : "Stereo")
-                                    + std::to_string(static_cast<int>(testCase.param.sampleRate));
-                         });
+                         ::testing::Values(testing::GoldenCase { 48000.0, 2, 0x57f56f1c35300d93ULL, 697.81404992217415 },
+                                           testing::GoldenCase { 44100.0, 1, 0xa99e767e46d1dde8ULL, 419.95577965914049 },
+                                           testing::GoldenCase { 96000.0, 2, 0x0fb316c9d64861dfULL, 860.16555547851146 }),
+                         testing::goldenCaseName);
 } // namespace
 } // namespace corvane

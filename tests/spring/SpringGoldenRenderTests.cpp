@@ -77,39 +77,21 @@ Fingerprint renderScenario(double sampleRate, int numChannels)
     return fingerprint;
 }
 
-struct GoldenCase
-{
-    double sampleRate;
-    int numChannels;
-    std::uint64_t hash;
-    double energy;
-};
-
-class SpringGoldenRender : public ::testing::TestWithParam<GoldenCase>
+class SpringGoldenRender : public ::testing::TestWithParam<testing::GoldenCase>
 {
 };
 
 TEST_P(SpringGoldenRender, MatchesTheRecordedRenderBitForBit)
 {
     const auto c = GetParam();
-    const auto fingerprint = renderScenario(c.sampleRate, c.numChannels);
-    // The energy holds on every platform; the bits depend on the maths library and the
-    // compiler's floating-point code, recorded here with GCC on x86-64 Linux.
-    EXPECT_NEAR(fingerprint.energy, c.energy, 1e-4 * c.energy);
-#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__)
-    EXPECT_EQ(fingerprint.hash, c.hash) << std::hex << "0x" << fingerprint.hash << "ULL, energy " << std::dec
-                                        << std::setprecision(17) << fingerprint.energy;
-#endif
+    testing::expectRecordedRender(renderScenario(c.sampleRate, c.numChannels), c);
 }
 
 // 48 kHz stretches the low chirp by 6, 44.1 kHz by an odd 5, 96 kHz by 11.
 INSTANTIATE_TEST_SUITE_P(RatesAndLayouts, SpringGoldenRender,
-                         ::testing::Values(GoldenCase { 48000.0, 2, 0xa80bf93339bc2facULL, 3099.8870878916559 },
-                                           GoldenCase { 44100.0, 1, 0xce1fb2ba3d6bd9f3ULL, 2214.4088855793066 },
-                                           GoldenCase { 96000.0, 2, 0x13287ca310768196ULL, 3691.8112584618393 }),
-                         [](const auto& testCase) {
-                             return std::string(testCase.param.numChannels == 1 ? "Mono" : "Stereo")
-                                    + std::to_string(static_cast<int>(testCase.param.sampleRate));
-                         });
+                         ::testing::Values(testing::GoldenCase { 48000.0, 2, 0xa80bf93339bc2facULL, 3099.8870878916559 },
+                                           testing::GoldenCase { 44100.0, 1, 0xce1fb2ba3d6bd9f3ULL, 2214.4088855793066 },
+                                           testing::GoldenCase { 96000.0, 2, 0x13287ca310768196ULL, 3691.8112584618393 }),
+                         testing::goldenCaseName);
 } // namespace
 } // namespace corvane
